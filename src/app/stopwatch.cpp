@@ -1,0 +1,3 @@
+#include "app/stopwatch.h"
+
+template class BasicStopwatch<CalendarClock>;

@@ -1,0 +1,27 @@
+#pragma once
+
+struct BITMAP;
+
+// Full-screen gradient, red rising with the column and blue with the row. Both scales grow every
+// frame and the levels are handed to makecol unclamped, so the gradient soon breaks into moving
+// bands: the look comes from how the library packs levels above 255.
+class GradientBackground {
+public:
+    // Reads SCREEN_W and SCREEN_H, so the graphics mode must already be set.
+    GradientBackground();
+
+    void update();
+    // Paints every pixel of the screen-sized area of the target, column by column.
+    void draw(BITMAP* target) const;
+
+    float red_scale() const { return red_scale_; }
+    float blue_scale() const { return blue_scale_; }
+
+    // A colour level from a double-precision product: truncated toward zero, and defined for
+    // every product the scales can reach.
+    static int level(double product);
+
+private:
+    float red_scale_;
+    float blue_scale_;
+};

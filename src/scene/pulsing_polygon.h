@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+
+struct BITMAP;
+
+// A regular polygon drawn as white chords (every vertex joined to every vertex at least two
+// places further on) that turns every frame and pulses between a lower and an upper radius.
+// Each time the radius falls below the lower bound the figure gains a vertex, both bounds rise
+// and the pulse quickens, so it grows denser and larger for as long as it runs.
+//
+// The arithmetic is deliberately mixed-precision: fields are floats, sums and products are
+// formed in double and truncated toward zero. Every pixel of the animation depends on that, so
+// the build must not contract `a + b * c` into a fused multiply-add.
+class PulsingPolygon {
+public:
+    PulsingPolygon(int center_x, int center_y, int radius, int max_radius, int vertex_count);
+
+    PulsingPolygon(const PulsingPolygon&) = delete;
+    PulsingPolygon& operator=(const PulsingPolygon&) = delete;
+
+    // Advances the figure by one frame and recomputes its vertices.
+    void update();
+    // Draws (n - 1)(n - 2) / 2 white chords; lines leaving the target are clipped by the library.
+    void draw(BITMAP* target) const;
+    // Grows the vertex arrays by n entries without computing them: call compute_vertices() or
+    // update() before the next draw().
+    void add_vertices(int n);
+    void compute_vertices();
+
+    int vertex_count() const { return vertex_count_; }
+    int vertex_x(int i) const { return vertex_x_[i]; }
+    int vertex_y(int i) const { return vertex_y_[i]; }
+    float radius() const { return radius_; }
+    int center_x() const { return center_x_; }
+    int center_y() const { return center_y_; }
+    float angle_step() const { return angle_step_; }
+    float rotation() const { return rotation_; }
+    int max_radius() const { return max_radius_; }
+    int min_radius() const { return min_radius_; }
+    float pulse_speed() const { return pulse_speed_; }
+    int pulse_direction() const { return pulse_direction_; }
+
+private:
+    int vertex_count_;
+    std::unique_ptr<int[]> vertex_x_;
+    std::unique_ptr<int[]> vertex_y_;
+    float radius_;
+    int center_x_;
+    int center_y_;
+    float angle_step_;
+    float rotation_ = 0.0f;
+    int max_radius_;
+    int min_radius_ = 25;
+    float pulse_speed_ = 8.0f;
+    int pulse_direction_ = 1;
+};

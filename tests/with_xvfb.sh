@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a command inside its own Xvfb server (24-bit, on a free display chosen by the server)
+# and stops that server afterwards, by PID, whatever the command's outcome.
+set -euo pipefail
+
+fifo_dir=$(mktemp -d)
+trap 'rm -rf "$fifo_dir"' EXIT
+mkfifo "$fifo_dir/display"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$fifo_dir"' EXIT
+
+if ! read -r -t 10 display_number <"$fifo_dir/display"; then
+    echo "Xvfb did not start:" >&2
+    cat "$fifo_dir/xvfb.log" >&2
+    exit 1
+fi
+
+status=0
+DISPLAY=":$display_number" "$@" || status=$?
+exit "$status"
