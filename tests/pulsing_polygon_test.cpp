@@ -137,6 +137,46 @@ TEST(PulsingPolygonTest, BoundsAreStrict) {
     EXPECT_EQ(lower.pulse_direction(), 1);
 }
 
+TEST(PulsingPolygonTest, UpperTestSeesTheUnroundedSum) {
+    // In update 1571 of this growing figure the double sum is 1092.0000534 against a bound of
+    // 1092: it rounds to exactly 1092.0f, yet the pulse must turn.
+    PulsingPolygon polygon(0, 0, 7, 140, 10);
+    advance(polygon, 1570);
+    ASSERT_EQ(polygon.pulse_direction(), 1);
+    ASSERT_EQ(polygon.max_radius(), 1092);
+    polygon.update();
+    EXPECT_EQ(polygon.radius(), 1092.0f);
+    EXPECT_EQ(polygon.pulse_direction(), -1);
+}
+
+// Late in a run rotation is in the thousands of radians and the radius in the thousands of
+// pixels: an angle summed in single precision would be off by up to a pixel. Checked against
+// the same angles in long double, away from the rare values within a hair of an integer.
+TEST(PulsingPolygonTest, VerticesStayExactLateInTheRun) {
+    PulsingPolygon polygon = program_polygon();
+    advance(polygon, 20000);
+    const long double radius = polygon.radius();
+    int checked = 0;
+    for (int i = 0; i < polygon.vertex_count(); ++i) {
+        const long double angle =
+            static_cast<long double>(i) * polygon.angle_step() + polygon.rotation();
+        const long double x = 320 + std::cos(angle) * radius;
+        const long double y = 240 + std::sin(angle) * radius;
+        const auto near_integer = [](long double v) {
+            return std::fabs(v - std::round(v)) < 1e-6L;
+        };
+        if (!near_integer(x)) {
+            EXPECT_EQ(polygon.vertex_x(i), static_cast<int>(x)) << "vertex " << i;
+            ++checked;
+        }
+        if (!near_integer(y)) {
+            EXPECT_EQ(polygon.vertex_y(i), static_cast<int>(y)) << "vertex " << i;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
 TEST(PulsingPolygonTest, AddVerticesResizesWithoutMovingThePulse) {
     PulsingPolygon polygon = program_polygon();
     polygon.update();
