@@ -210,6 +210,19 @@ TEST(PulsingPolygonTest, EmptyFigureGainsItsFirstVertex) {
     EXPECT_EQ(polygon.vertex_x(0), 50 + static_cast<int>(std::cos(0.33f) * 18.0));
 }
 
+// Vertices are centre + cos × radius rounded twice, product then sum. A build that fuses the two
+// into one multiply-add (allowed by default when the target has FMA instructions) rounds once and
+// moves the rare vertex that lies within a hair of a pixel boundary. The project's compile options
+// forbid that; this guards them, for any -march the build is given.
+TEST(FloatingPointTest, MultiplyAddIsRoundedTwice) {
+    volatile double centre = -1.0;
+    volatile double factor = 1.0 + std::ldexp(1.0, -30);
+    const double two_roundings = std::ldexp(1.0, -29);               // product rounded first
+    const double one_rounding = two_roundings + std::ldexp(1.0, -60);  // exact
+    ASSERT_NE(two_roundings, one_rounding);
+    EXPECT_EQ(centre + factor * factor, two_roundings);
+}
+
 // Drawing, read back from memory bitmaps in the library's own pixel format.
 class PulsingPolygonDrawTest : public testing::Test {
 protected:
