@@ -217,10 +217,8 @@ TEST(PulsingPolygonTest, EmptyFigureGainsItsFirstVertex) {
 TEST(FloatingPointTest, MultiplyAddIsRoundedTwice) {
     volatile double centre = -1.0;
     volatile double factor = 1.0 + std::ldexp(1.0, -30);
-    const double two_roundings = std::ldexp(1.0, -29);               // product rounded first
-    const double one_rounding = two_roundings + std::ldexp(1.0, -60);  // exact
-    ASSERT_NE(two_roundings, one_rounding);
-    EXPECT_EQ(centre + factor * factor, two_roundings);
+    // Exactly, the sum is 2^-29 + 2^-60; rounding the product first drops the 2^-60.
+    EXPECT_EQ(centre + factor * factor, std::ldexp(1.0, -29));
 }
 
 // Drawing, read back from memory bitmaps in the library's own pixel format.
