@@ -1,4 +1,5 @@
 #include "scene/gradient_background.h"
+#include "unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -46,17 +47,16 @@ TEST(GradientBackgroundTest, ZeroScreenSizeGivesInfiniteScalesAndPaintsNothing) 
     EXPECT_TRUE(std::isinf(background.red_scale()));
     EXPECT_TRUE(std::isinf(background.blue_scale()));
 
-    BITMAP* target = create_bitmap(8, 8);
+    const UniqueBitmap target{create_bitmap(8, 8)};
     ASSERT_NE(target, nullptr);
     const int marker = makecol(12, 34, 56);
-    clear_to_color(target, marker);
-    background.draw(target);
+    clear_to_color(target.get(), marker);
+    background.draw(target.get());
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            EXPECT_EQ(getpixel(target, x, y), marker);
+            EXPECT_EQ(getpixel(target.get(), x, y), marker);
         }
     }
-    destroy_bitmap(target);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "scene/gradient_background.h"
+#include "unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 
 namespace {
 
@@ -26,11 +26,6 @@ int float_level(int position, float scale) {
     return static_cast<int>(static_cast<float>(position) * scale);
 }
 
-struct BitmapDeleter {
-    void operator()(BITMAP* b) const { destroy_bitmap(b); }
-};
-using Bitmap = std::unique_ptr<BITMAP, BitmapDeleter>;
-
 class GradientBackgroundTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -50,7 +45,7 @@ protected:
 
     int pixel(int x, int y) const { return getpixel(target.get(), x, y); }
 
-    Bitmap target{create_bitmap(SCREEN_W, SCREEN_H)};
+    UniqueBitmap target{create_bitmap(SCREEN_W, SCREEN_H)};
 };
 
 TEST_F(GradientBackgroundTest, ScalesStartAtTheScreenSizeAndGrowInSinglePrecision) {
@@ -122,7 +117,7 @@ TEST_F(GradientBackgroundTest, ProductsJustBelowAnIntegerAreNotRoundedUp) {
 }
 
 TEST_F(GradientBackgroundTest, DrawPaintsOnlyTheScreenSizedArea) {
-    Bitmap larger{create_bitmap(SCREEN_W + 8, SCREEN_H + 8)};
+    UniqueBitmap larger{create_bitmap(SCREEN_W + 8, SCREEN_H + 8)};
     const int marker = makecol(1, 2, 3);
     clear_to_color(larger.get(), marker);
     after_updates(1).draw(larger.get());

@@ -1,10 +1,10 @@
 #include "scene/pulsing_polygon.h"
+#include "unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -249,10 +249,7 @@ protected:
         return false;
     }
 
-    struct BitmapDeleter {
-        void operator()(BITMAP* b) const { destroy_bitmap(b); }
-    };
-    std::unique_ptr<BITMAP, BitmapDeleter> bitmap{create_bitmap(width, height)};
+    UniqueBitmap bitmap{create_bitmap(width, height)};
 };
 
 TEST_F(PulsingPolygonDrawTest, JoinsEveryVertexToThoseTwoOrMorePlacesOn) {
@@ -278,7 +275,7 @@ TEST_F(PulsingPolygonDrawTest, ThreeVerticesMakeOneWhiteLine) {
     PulsingPolygon polygon(320, 240, 150, 192, 3);
     polygon.draw(bitmap.get());
 
-    std::unique_ptr<BITMAP, BitmapDeleter> expected{create_bitmap(width, height)};
+    UniqueBitmap expected{create_bitmap(width, height)};
     clear_bitmap(expected.get());
     line(expected.get(), polygon.vertex_x(0), polygon.vertex_y(0), polygon.vertex_x(2),
          polygon.vertex_y(2), makecol(255, 255, 255));
@@ -309,10 +306,10 @@ TEST_F(PulsingPolygonDrawTest, LinesLeavingTheTargetAreClipped) {
     // The target is a window into a larger bitmap: whatever the library's clipping let through
     // would show up in the frame around it.
     constexpr int border = 64;
-    std::unique_ptr<BITMAP, BitmapDeleter> parent{
+    UniqueBitmap parent{
         create_bitmap(width + 2 * border, height + 2 * border)};
     clear_bitmap(parent.get());
-    std::unique_ptr<BITMAP, BitmapDeleter> target{
+    UniqueBitmap target{
         create_sub_bitmap(parent.get(), border, border, width, height)};
 
     PulsingPolygon polygon(320, 240, 400, 500, 14);  // most vertices lie off the target
