@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs whichever of the packages in packages.txt are missing, as root or through sudo.
+# Installs whichever of the named Debian packages are missing (by default those in packages.txt,
+# which the build, the program and the tests need), as root or through sudo.
+#
+#   scripts/install-deps.sh [package...]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mapfile -t packages < <(grep -v -e '^#' -e '^$' "$here/packages.txt")
+if [ $# -gt 0 ]; then
+    packages=("$@")
+else
+    mapfile -t packages < <(grep -v -e '^#' -e '^$' "$here/packages.txt")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

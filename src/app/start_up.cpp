@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int mode_width = 640;
@@ -26,16 +28,18 @@ std::string explained(const char* what) {
 }  // namespace
 
 void fail(const char* message) {
+    // Where the library cannot show a dialog (no display, no xmessage) it prints the message
+    // on standard output. An error belongs on standard error, and the program has nothing else
+    // to say, so from here on standard output is standard error.
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
     allegro_message("%s", message);
     std::exit(-1);
 }
 
 void start_up() {
     if (allegro_init() != 0) {
-        // With no system driver allegro_message would print to standard output; an error
-        // belongs on standard error.
-        std::fputs(explained("Cannot start the Allegro library (no X display?)").c_str(), stderr);
-        std::exit(-1);
+        fail(explained("Cannot start the Allegro library (no X display?)").c_str());
     }
 
     int depth = desktop_color_depth();

@@ -1,0 +1,16 @@
+#pragma once
+
+// Names the start-up step that the fault library, preloaded into the program, makes fail.
+inline constexpr char fault_variable[] = "POLYPULSE_E2E_FAULT";
+
+// The error texts the fault library leaves in allegro_error. The "%%" would turn into "%" if a
+// text were ever used as a printf-style format. The mode's text ends with a newline because
+// Allegro's X message code adds one to a text that lacks it; with its own, the text shown must be
+// byte for byte this one.
+inline constexpr char injected_mode_error[] =
+    "No 640x480 mode today (100%% injected by the e2e tests)\n";
+inline constexpr char injected_keyboard_error[] = "No keyboard today (injected by the e2e tests)";
+
+// What the fault library writes to standard error if the program draws after a failed step.
+inline constexpr char drew_after_failure[] =
+    "fault library: the program drew after a failed start-up step\n";

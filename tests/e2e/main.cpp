@@ -1,0 +1,8 @@
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+END_OF_MAIN()

@@ -1,0 +1,326 @@
+// The built program, run as a user runs it: its own process in its own X server, driven only
+// through the keyboard and the window manager's requests, judged by the window's pixels, its
+// exit status and what it writes.
+#include "faults.h"
+#include "input.h"
+#include "session.h"
+
+#include "scene/pulsing_polygon.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto window_bound = 5000ms;
+constexpr auto first_frame_bound = 5000ms;
+
+// The suite's measurements, shown in its output and kept in GoogleTest's XML report.
+void report(const std::string& what, long value, const std::string& unit) {
+    std::cout << "[ measured ] " << what << ": " << value << " " << unit << std::endl;
+    testing::Test::RecordProperty(what, std::to_string(value));
+}
+
+// Esc must end a running program with status 0 within the bound (a generous one late in a long
+// run, where a frame takes a while and the sanitizers check the heap at exit).
+void expect_escape_ends_the_run(Session& session, milliseconds bound) {
+    const milliseconds took = session.hold_escape_until_exit(bound);
+    const auto status = session.program().wait_for_exit(0ms);
+    ASSERT_TRUE(status) << "still running " << bound.count() << " ms after Esc was pressed";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
+    EXPECT_LE(took, bound);
+    EXPECT_EQ(session.program().standard_output(), "");
+    EXPECT_EQ(session.program().standard_error(), "");
+}
+
+// 1 and 8. Start and stop, and the start-up time: from starting the process to the first frame
+// on screen, reported rather than judged (only a hang-sized bound applies).
+TEST(ProgramRun, OpensItsWindowShowsFramesAndHoldingEscEndsItWithStatusZero) {
+    Session session;
+    session.launch();
+    const WindowInfo window = session.wait_for_window(window_bound);
+    EXPECT_EQ(window.width, 640);
+    EXPECT_EQ(window.height, 480);
+    const Session::FirstFrame first = session.wait_for_first_frame(first_frame_bound);
+    report("start-up to first frame", static_cast<long>(first.after.count()), "ms");
+
+    expect_escape_ends_the_run(session, 1000ms);
+}
+
+// 2. What is on screen is a real frame.
+//
+// The window is compared, pixel for pixel, with frame k drawn by the test: the scene after k
+// updates of both objects, the gradient drawn and then the chords. An equal picture is possible
+// only if the program draws in that order (the gradient covers every pixel, so chords drawn
+// first would vanish), advances each object exactly once a frame (a missing or doubled update
+// of one object pairs a gradient and a figure of different frames, which no k reproduces), and
+// blits the whole buffer to the window's origin (a shifted, partial or scaled blit leaves pixels
+// of no frame). The first frame on screen must already be advanced (k >= 1): an object drawn
+// before its update would show the scene as constructed, frame 0, first. Late in the run the
+// figure reaches past the window's edges, so the clipped chords are checked too.
+TEST(ProgramRun, ShowsWholeFramesOfTheSceneEarlyAndOnceTheFigureOutgrowsTheWindow) {
+    Session session;
+    session.launch();
+    const Session::FirstFrame first = session.wait_for_first_frame(first_frame_bound);
+    EXPECT_GE(first.k, 1) << "the first frame seen is the scene as constructed";
+
+    const auto early = session.freeze_on_frame(20);
+    ASSERT_TRUE(early) << session.last_mismatch();
+    EXPECT_GE(early->k, 1);
+    report("early frame k", early->k, "");
+    session.program().thaw();
+
+    std::this_thread::sleep_for(3s);
+    const auto later = session.freeze_on_frame(
+        40, [](const FrameMatch& frame) { return frame.figure_leaves_screen; });
+    ASSERT_TRUE(later) << session.last_mismatch();
+    EXPECT_GT(later->k, early->k);
+    report("later frame k", later->k, "");
+    report("later frame vertices", later->vertex_count, "");
+    session.program().thaw();
+
+    expect_escape_ends_the_run(session, 1000ms);
+}
+
+// 3 and 4. What must change nothing: keys other than Esc, and the window manager's request to
+// close the window (the program installs no close handler). The program must keep running and
+// keep showing frames of the untouched scene, later ones than before, and Esc must still end it.
+struct Disregarded {
+    const char* name;
+    std::function<void(Session&, const WindowInfo&)> act;
+};
+void PrintTo(const Disregarded& input, std::ostream* out) { *out << input.name; }
+
+void hold_each_key(Session& session, const WindowInfo& window) {
+    focus(session.server().display(), window.id);
+    // Each is held across several frames, so that a frame loop reading it could not miss it.
+    for (const char* key : {"a", "q", "x", "space", "Return", "Left", "Right", "Up", "Down"}) {
+        press_key(session.server().display(), key);
+        std::this_thread::sleep_for(100ms);
+        release_key(session.server().display(), key);
+    }
+}
+
+void ask_to_close(Session& session, const WindowInfo& window) {
+    // Otherwise a window manager would not ask at all, and the case would prove nothing.
+    ASSERT_TRUE(accepts_close_requests(session.server().display(), window.id));
+    request_close(session.server().display(), window.id);
+    std::this_thread::sleep_for(500ms);
+}
+
+class DisregardedInput : public testing::TestWithParam<Disregarded> {};
+
+TEST_P(DisregardedInput, KeepsTheProgramRunningAndAnimating) {
+    Session session;
+    session.launch();
+    const WindowInfo window = session.wait_for_window(window_bound);
+    session.wait_for_first_frame(first_frame_bound);
+    const auto before = session.freeze_on_frame(20);
+    ASSERT_TRUE(before) << session.last_mismatch();
+    session.program().thaw();
+
+    GetParam().act(session, window);
+
+    ASSERT_TRUE(session.program().running());
+    EXPECT_EQ(viewable_top_level_windows(session.server().display()).size(), 1u);
+    const auto after = session.freeze_on_frame(20);
+    ASSERT_TRUE(after) << session.last_mismatch();
+    EXPECT_GT(after->k, before->k);
+    session.program().thaw();
+
+    expect_escape_ends_the_run(session, 1000ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramRun, DisregardedInput,
+                         testing::Values(Disregarded{"OtherKeys", hold_each_key},
+                                         Disregarded{"CloseRequest", ask_to_close}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// 5. No display: the library cannot start, and the program says so on standard error and ends
+// with -1 (255) at once.
+struct MissingDisplay {
+    const char* name;
+    Session::Display display;
+};
+void PrintTo(const MissingDisplay& missing, std::ostream* out) { *out << missing.name; }
+
+class WithoutDisplay : public testing::TestWithParam<MissingDisplay> {};
+
+TEST_P(WithoutDisplay, OneMessageOnStandardErrorAndStatus255WithinASecond) {
+    Session session;
+    Session::Launch how;
+    how.display = GetParam().display;
+    session.launch(how);
+
+    const auto status = session.program().wait_for_exit(1000ms);
+    ASSERT_TRUE(status) << "still running a second after the start";
+    EXPECT_TRUE(status->exited && status->code == 255) << status->describe();
+    EXPECT_EQ(session.program().standard_output(), "");
+
+    const std::string message = session.program().standard_error();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_TRUE(message.size() > 1 && message.back() == '\n') << message;
+    std::string lower = message;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_NE(lower.find("display"), std::string::npos) << "does not name the cause: " << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramRun, WithoutDisplay,
+                         testing::Values(MissingDisplay{"Unset", Session::Display::unset},
+                                         MissingDisplay{"NoServerThere",
+                                                        Session::Display::without_server}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// 6. A step of start-up fails (injected by the preloaded fault library, see faults.cpp): the
+// graphics mode, the keyboard (Esc could never end the run) or the back buffer. The library
+// shows a message by running `xmessage` from PATH and waiting for its button; without an
+// xmessage it prints the text, which the program sends to standard error. The graphics mode's
+// message is exactly the library's error text; the others say what failed. Either way the
+// status is 255 and nothing is drawn (the fault library reports any drawing on standard error).
+struct StartUpFault {
+    const char* name;
+    const char* step;
+    bool xmessage_on_path;
+    std::string message;
+};
+void PrintTo(const StartUpFault& fault, std::ostream* out) { *out << fault.name; }
+
+class StartUpFailure : public testing::TestWithParam<StartUpFault> {};
+
+// An xmessage that keeps its arguments, one file per call, and answers as its OK button does
+// (the library takes any other status for a dialog that could not be shown).
+std::string install_recording_xmessage(const std::string& dir) {
+    const std::string bin = dir + "/bin";
+    std::filesystem::create_directories(bin + "/calls");
+    std::ofstream script(bin + "/xmessage");
+    script << "#!/bin/sh\n"
+           << "printf '%s\\0' \"$@\" > \"$(mktemp '" << bin << "/calls/call.XXXXXX')\"\n"
+           << "exit 101\n";
+    script.close();
+    std::filesystem::permissions(bin + "/xmessage", std::filesystem::perms::owner_all);
+    return bin;
+}
+
+std::vector<std::vector<std::string>> recorded_calls(const std::string& bin) {
+    std::vector<std::vector<std::string>> calls;
+    for (const auto& entry : std::filesystem::directory_iterator(bin + "/calls")) {
+        std::vector<std::string> args;
+        std::string arg;
+        std::ifstream in(entry.path(), std::ios::binary);
+        while (std::getline(in, arg, '\0')) {
+            args.push_back(arg);
+        }
+        calls.push_back(args);
+    }
+    return calls;
+}
+
+TEST_P(StartUpFailure, ShowsOneMessageAndEndsWithStatus255WithoutDrawing) {
+    const StartUpFault& fault = GetParam();
+    Session session;
+    Session::Launch how;
+    how.extra_environment = {"LD_PRELOAD=" FAULT_LIBRARY, std::string(fault_variable) + "=" + fault.step};
+    std::string bin;
+    if (fault.xmessage_on_path) {
+        bin = install_recording_xmessage(session.work_dir());
+        how.path = bin + ":" + how.path;
+    } else {
+        const std::string empty = session.work_dir() + "/empty";
+        std::filesystem::create_directory(empty);
+        how.path = empty;
+    }
+    session.launch(how);
+
+    const auto status = session.program().wait_for_exit(5000ms);
+    ASSERT_TRUE(status) << "still running 5 s after the start";
+    EXPECT_TRUE(status->exited && status->code == 255) << status->describe();
+    EXPECT_EQ(session.program().standard_output(), "");
+    if (fault.xmessage_on_path) {
+        const auto calls = recorded_calls(bin);
+        ASSERT_EQ(calls.size(), 1u);
+        ASSERT_FALSE(calls[0].empty());
+        EXPECT_EQ(calls[0].back(), fault.message);  // the text is xmessage's last argument
+        EXPECT_EQ(session.program().standard_error(), "");
+    } else {
+        EXPECT_EQ(session.program().standard_error(), fault.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramRun, StartUpFailure,
+    testing::Values(
+        StartUpFault{"ModeThroughXmessage", "mode", true, injected_mode_error},
+        StartUpFault{"ModeOnStandardError", "mode", false, injected_mode_error},
+        StartUpFault{"KeyboardThroughXmessage", "keyboard", true,
+                     std::string("Cannot install the keyboard: ") + injected_keyboard_error + "\n"},
+        StartUpFault{"BackBufferOnStandardError", "back_buffer", false,
+                     "Cannot create the back buffer\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// 7. A long run: 20 s, over a thousand frames (each costs more than the last as the figure
+// gains vertices), without an invalid access, undefined behaviour or leak
+// (in the sanitizer build the program carries ASan and UBSan, which report on standard error
+// and end it with a non-zero status), and without memory that grows with the frames. Between two
+// moments the only memory the program may add is that of the polygon's vertex arrays, which it
+// replaces each time the figure gains a vertex.
+std::size_t vertex_array_bytes_allocated(long from_k, long to_k) {
+    PulsingPolygon polygon(320, 240, 100, 192, 10);
+    std::size_t bytes = 0;
+    for (long k = 1; k <= to_k; ++k) {
+        const int before = polygon.vertex_count();
+        polygon.update();
+        if (k > from_k && polygon.vertex_count() != before) {
+            bytes += 2 * sizeof(int) * static_cast<std::size_t>(polygon.vertex_count());
+        }
+    }
+    return bytes;
+}
+
+TEST(ProgramRun, LongRunIsCleanAndItsMemoryDoesNotGrowWithTheFrames) {
+    Session session;
+    session.launch();
+    session.wait_for_first_frame(first_frame_bound);
+    const auto started = session.program().started();
+
+    std::this_thread::sleep_until(started + 5s);
+    const auto first = session.freeze_on_frame(20);
+    ASSERT_TRUE(first) << session.last_mismatch();
+    const long first_kib = session.program().resident_kib();
+    session.program().thaw();
+
+    std::this_thread::sleep_until(started + 20s);
+    const auto second = session.freeze_on_frame(20);
+    ASSERT_TRUE(second) << session.last_mismatch();
+    const long second_kib = session.program().resident_kib();
+    session.program().thaw();
+
+    report("frame k at 5 s", first->k, "");
+    report("frame k at 20 s", second->k, "");
+    report("resident at 5 s", first_kib, "KiB");
+    report("resident at 20 s", second_kib, "KiB");
+
+    // Resident memory moves by whole pages, and in the sanitizer build ASan holds back every
+    // block freed by the library's X threads (which allocate as they poll the server) for
+    // later use-after-free checks: some 250 KiB over these 15 s, against a few KiB without it.
+    // Hence the fixed allowance. A leaked bitmap, or half a kilobyte a frame over the thousand
+    // or so frames between the two moments, goes past it.
+    const long allowance_kib =
+        512 + static_cast<long>(vertex_array_bytes_allocated(first->k, second->k) / 1024);
+    EXPECT_LE(second_kib - first_kib, allowance_kib);
+
+    expect_escape_ends_the_run(session, 5000ms);
+}
+
+}  // namespace

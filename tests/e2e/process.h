@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Child processes of the suite: started with posix_spawn (the test process runs Allegro's
+// threads, so no plain fork), always reaped, and every wait bounded.
+
+struct SpawnRequest {
+    std::vector<std::string> argv;  // argv[0] is looked up on the test's PATH
+    std::vector<std::string> environment;
+    bool inherit_environment = false;
+    int dup_to_3 = -1;  // handed to the child as its descriptor 3 when set
+    std::string stdout_path = "/dev/null";
+    std::string stderr_path = "/dev/null";
+};
+
+// The child's PID; throws when it cannot be started.
+pid_t spawn(const SpawnRequest& request);
+
+struct ExitStatus {
+    bool exited = false;  // false: ended by a signal
+    int code = 0;         // exit status when exited
+    int signal = 0;       // signal number otherwise
+    std::string describe() const;
+};
+
+// Reaps the child if it ends within the bound; nullopt if it is still running then.
+std::optional<ExitStatus> wait_for_exit(pid_t pid, std::chrono::milliseconds bound);
+
+// Asks a child to end (SIGTERM), then kills it if it has not ended within the grace period,
+// and reaps it either way.
+void end_child(pid_t pid, std::chrono::milliseconds grace);
+
+std::string read_file(const std::string& path);

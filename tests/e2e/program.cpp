@@ -1,0 +1,77 @@
+#include "program.h"
+
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// The state letter of /proc/PID/stat ('T' when stopped), or '\0' once the process is gone.
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The command name in parentheses may hold spaces; the state follows the last ')'.
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '\0';
+}
+
+}  // namespace
+
+Program::Program(const std::string& binary, const std::vector<std::string>& environment,
+                 const std::string& work_dir)
+    : stdout_path_(work_dir + "/stdout"), stderr_path_(work_dir + "/stderr") {
+    SpawnRequest request;
+    request.argv = {binary};
+    request.environment = environment;
+    request.stdout_path = stdout_path_;
+    request.stderr_path = stderr_path_;
+    started_ = std::chrono::steady_clock::now();
+    pid_ = spawn(request);
+}
+
+Program::~Program() {
+    if (!exit_) {
+        end_child(pid_, std::chrono::seconds(2));
+    }
+}
+
+std::optional<ExitStatus> Program::wait_for_exit(std::chrono::milliseconds bound) {
+    if (!exit_) {
+        exit_ = ::wait_for_exit(pid_, bound);
+    }
+    return exit_;
+}
+
+void Program::freeze() {
+    kill(pid_, SIGSTOP);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (char state = process_state(pid_); state != 'T'; state = process_state(pid_)) {
+        if (state == 'Z' || state == '\0') {
+            throw std::runtime_error("the program ended while it was to be frozen");
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the program did not stop within 2 s of SIGSTOP");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void Program::thaw() { kill(pid_, SIGCONT); }
+
+long Program::resident_kib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            std::istringstream fields(line.substr(6));
+            long kib = -1;
+            fields >> kib;
+            return kib;
+        }
+    }
+    throw std::runtime_error("no VmRSS for the program");
+}

@@ -1,0 +1,190 @@
+#include "session.h"
+
+#include "input.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#ifndef POLYPULSE_BINARY
+#error "POLYPULSE_BINARY must name the program under test"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string make_work_dir() {
+    char name[] = "/tmp/polypulse-e2e-XXXXXX";
+    if (mkdtemp(name) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return name;
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// A display with no server: neither the socket nor the lock file of a running one. Xvfb's
+// -displayfd takes the lowest free number, so numbers this high stay unused while tests run.
+std::string display_without_server() {
+    for (int n = 999; n > 900; --n) {
+        const std::string number = std::to_string(n);
+        if (!exists("/tmp/.X11-unix/X" + number) && !exists("/tmp/.X" + number + "-lock")) {
+            return ":" + number;
+        }
+    }
+    throw std::runtime_error("no unused display number");
+}
+
+long elapsed_ms(Clock::time_point since) {
+    return static_cast<long>(
+        std::chrono::duration_cast<milliseconds>(Clock::now() - since).count());
+}
+
+// Every frame ends with a 10 ms rest, so after t ms at most t / 10 frames can have been shown;
+// the search goes a little further in case a rest comes out short.
+long most_frames_by_now(Clock::time_point started) { return elapsed_ms(started) / 5 + 10; }
+
+}  // namespace
+
+Session::Session() : work_dir_(make_work_dir()) {}
+
+Session::~Session() {
+    program_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(work_dir_, ignored);
+}
+
+void Session::launch(const Launch& how) {
+    std::vector<std::string> environment = {
+        // The library reads ~/.allegrorc; a developer's own must not change the run.
+        "HOME=" + work_dir_,
+        "PATH=" + how.path,
+        // For the sanitizer build's program (other builds ignore them). The fault cases
+        // preload a library ahead of the ASan runtime, which ASan would otherwise refuse.
+        "ASAN_OPTIONS=verify_asan_link_order=0",
+        "UBSAN_OPTIONS=print_stacktrace=1",
+    };
+    if (how.display == Display::own) {
+        // Set up before the program starts: it takes a server of its own and some time, which
+        // must not count towards the program's start-up.
+        prepare_renderer();
+        environment.push_back("DISPLAY=" + server_.name());
+    } else if (how.display == Display::without_server) {
+        environment.push_back("DISPLAY=" + display_without_server());
+    }
+    environment.insert(environment.end(), how.extra_environment.begin(),
+                       how.extra_environment.end());
+    program_.emplace(POLYPULSE_BINARY, environment, work_dir_);
+}
+
+void Session::throw_if_ended(const std::string& while_waiting_for) {
+    if (const auto status = program_->wait_for_exit(milliseconds(0))) {
+        throw std::runtime_error("the program ended (" + status->describe() +
+                                 ") while waiting for " + while_waiting_for +
+                                 "; its standard error:\n" + program_->standard_error());
+    }
+}
+
+WindowInfo Session::wait_for_window(milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        throw_if_ended("its window");
+        const std::vector<WindowInfo> windows = viewable_top_level_windows(server_.display());
+        if (windows.size() == 1) {
+            window_ = windows.front().id;
+            return windows.front();
+        }
+        if (windows.size() > 1) {
+            throw std::runtime_error("the program mapped more than one top-level window");
+        }
+        if (Clock::now() > deadline) {
+            throw std::runtime_error("no window within " + std::to_string(bound.count()) + " ms");
+        }
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+}
+
+Session::FirstFrame Session::wait_for_first_frame(milliseconds bound) {
+    const auto deadline = program_->started() + bound;
+    while (Clock::now() < deadline) {
+        throw_if_ended("a frame");
+        if (window_ == 0) {
+            const std::vector<WindowInfo> windows = viewable_top_level_windows(server_.display());
+            window_ = windows.size() == 1 ? windows.front().id : 0;
+        }
+        if (window_ != 0) {
+            const auto column = grab(server_.display(), window_, 0, 0, 1, 480);
+            const auto seen_at = Clock::now();
+            const auto k =
+                column ? frame_of_first_column(*column, most_frames_by_now(program_->started()))
+                       : std::nullopt;
+            if (k) {
+                return {std::chrono::duration_cast<milliseconds>(seen_at - program_->started()),
+                        *k};
+            }
+        }
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    throw std::runtime_error("no frame on screen within " + std::to_string(bound.count()) +
+                             " ms of the start");
+}
+
+std::optional<Image> Session::grab_window() {
+    if (window_ == 0) {
+        wait_for_window(milliseconds(5000));
+    }
+    return grab(server_.display(), window_, 0, 0, 640, 480);
+}
+
+std::optional<FrameMatch> Session::freeze_on_frame(
+    int tries, const std::function<bool(const FrameMatch&)>& wanted) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        throw_if_ended("a frame to freeze on");
+        program_->freeze();
+        // Requests the program sent before it stopped may still be on their way through the
+        // server: grab until two grabs agree.
+        std::optional<Image> shown = grab_window();
+        for (int settle = 0; settle < 10 && shown; ++settle) {
+            std::this_thread::sleep_for(milliseconds(15));
+            std::optional<Image> again = grab_window();
+            if (again && again->pixels == shown->pixels) {
+                break;
+            }
+            shown = std::move(again);
+        }
+        if (shown) {
+            const auto match =
+                matching_frame(*shown, most_frames_by_now(program_->started()), &last_mismatch_);
+            if (match && (!wanted || wanted(*match))) {
+                return match;
+            }
+            if (match) {
+                last_mismatch_ = "frame " + std::to_string(match->k) + " was not the one wanted";
+            }
+        }
+        // A grab can catch the window half way through a blit; try again a little later, at
+        // a varying point of the frame.
+        program_->thaw();
+        std::this_thread::sleep_for(milliseconds(20 + 37 * attempt % 150));
+    }
+    return std::nullopt;
+}
+
+milliseconds Session::hold_escape_until_exit(milliseconds bound) {
+    if (window_ != 0) {
+        focus(server_.display(), window_);
+    }
+    press_key(server_.display(), "Escape");
+    const auto pressed = Clock::now();
+    program_->wait_for_exit(bound);
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
+    release_key(server_.display(), "Escape");
+    return took;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "frames.h"
+#include "program.h"
+#include "screen.h"
+#include "x_server.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using std::chrono::milliseconds;
+
+// A work directory and an X server of their own for one run of the program, and the program
+// itself once launched. Everything is stopped, by PID, when the session goes, program first.
+class Session {
+public:
+    enum class Display { own, unset, without_server };
+
+    struct Launch {
+        Display display = Display::own;
+        std::string path = "/usr/local/bin:/usr/bin:/bin";
+        std::vector<std::string> extra_environment;
+    };
+
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void launch(const Launch& how);
+    void launch() { launch(Launch{}); }
+
+    Program& program() { return *program_; }
+    XServer& server() { return server_; }
+    const std::string& work_dir() const { return work_dir_; }
+
+    // The program's window, once it is mapped; throws if none appears within the bound.
+    WindowInfo wait_for_window(milliseconds bound);
+
+    // The first frame seen on screen (polled every few milliseconds, so usually the very first
+    // one), and the time from starting the program to it; throws past the bound.
+    struct FirstFrame {
+        milliseconds after;
+        long k;
+    };
+    FirstFrame wait_for_first_frame(milliseconds bound);
+
+    // The program's whole window as the server shows it.
+    std::optional<Image> grab_window();
+
+    // Freezes the program (SIGSTOP) with a whole frame on screen that `wanted` accepts, and
+    // leaves it frozen; nullopt after the given number of tries (the program is then running).
+    std::optional<FrameMatch> freeze_on_frame(
+        int tries, const std::function<bool(const FrameMatch&)>& wanted = nullptr);
+
+    // The last reason freeze_on_frame gave for a grab that matched no frame.
+    const std::string& last_mismatch() const { return last_mismatch_; }
+
+    // Holds Esc until the program ends or the bound passes, then lets go of it. Returns the time
+    // from the press to the end (the bound, if it did not end).
+    milliseconds hold_escape_until_exit(milliseconds bound);
+
+private:
+    // Stops a wait as soon as the program has ended, saying how and what it wrote.
+    void throw_if_ended(const std::string& while_waiting_for);
+
+    std::string work_dir_;
+    XServer server_;
+    std::optional<Program> program_;
+    unsigned long window_ = 0;
+    std::string last_mismatch_;
+};
