@@ -2,6 +2,7 @@
 // the same arguments, worked out beforehand and replayed in a plain loop. A draw cannot do less
 // work than its floor; what it costs above it is the scene's own overhead.
 #include "program_scene.h"
+#include "unique_bitmap.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct BitmapDeleter {
-    void operator()(BITMAP* bitmap) const { destroy_bitmap(bitmap); }
-};
-using UniqueBitmap = std::unique_ptr<BITMAP, BitmapDeleter>;
 
 // A back buffer like the program's: a memory bitmap of the screen's size and depth.
 UniqueBitmap back_buffer() {

@@ -1,5 +1,6 @@
 #include "frames.h"
 
+#include "unique_bitmap.h"
 #include "x_server.h"
 
 #include "app/start_up.h"
@@ -34,17 +35,13 @@ struct Scene {
     }
 };
 
-struct BitmapDeleter {
-    void operator()(BITMAP* b) const { destroy_bitmap(b); }
-};
-
 Rgb decoded(int colour) {
     return {static_cast<std::uint8_t>(getr(colour)), static_cast<std::uint8_t>(getg(colour)),
             static_cast<std::uint8_t>(getb(colour))};
 }
 
 Image render(const Scene& scene) {
-    const std::unique_ptr<BITMAP, BitmapDeleter> bitmap(create_bitmap(width, height));
+    const UniqueBitmap bitmap(create_bitmap(width, height));
     if (!bitmap) {
         throw std::runtime_error("cannot create the bitmap for an expected frame");
     }

@@ -7,8 +7,9 @@
 
 // Expected frames, drawn by the test itself with the scene classes. They read the screen size,
 // so the test process sets a 640 x 480 windowed mode of its own, on an X server of its own
-// started like the program's (24-bit), which gives it the program's pixel format. Called
-// lazily by everything below; throws if the mode cannot be set.
+// started like the program's (24-bit), and starts up as the program does, which gives it the
+// program's pixel format. Called lazily by everything below; like the program, it ends the
+// process with the library's message if the mode cannot be set.
 void prepare_renderer();
 
 struct FrameMatch {
