@@ -18,10 +18,19 @@ UniqueBitmap back_buffer() {
     return UniqueBitmap(create_bitmap(SCREEN_W, SCREEN_H));
 }
 
-bool same_pixels(BITMAP* a, BITMAP* b) {
-    for (int y = 0; y < a->h; ++y) {
-        for (int x = 0; x < a->w; ++x) {
-            if (getpixel(a, x, y) != getpixel(b, x, y)) {
+// A floor that painted something else would measure nothing: each floor is checked against its
+// draw, both on a cleared back buffer, before it is timed.
+template <class Draw, class Floor>
+bool floor_paints_like_draw(Draw draw, Floor floor) {
+    const UniqueBitmap drawn = back_buffer();
+    const UniqueBitmap floored = back_buffer();
+    clear_bitmap(drawn.get());
+    clear_bitmap(floored.get());
+    draw(drawn.get());
+    floor(floored.get());
+    for (int y = 0; y < drawn->h; ++y) {
+        for (int x = 0; x < drawn->w; ++x) {
+            if (getpixel(drawn.get(), x, y) != getpixel(floored.get(), x, y)) {
                 return false;
             }
         }
@@ -87,16 +96,12 @@ void BM_GradientDraw(benchmark::State& state) {
 void BM_GradientFloor(benchmark::State& state) {
     const GradientBackground& background = first_frame_background();
     const GradientLevels levels = levels_of(background);
-    const UniqueBitmap target = back_buffer();
-
-    // A floor that painted something else would measure nothing.
-    const UniqueBitmap drawn = back_buffer();
-    background.draw(drawn.get());
-    gradient_floor(target.get(), levels);
-    if (!same_pixels(drawn.get(), target.get())) {
+    if (!floor_paints_like_draw([&](BITMAP* b) { background.draw(b); },
+                                [&](BITMAP* b) { gradient_floor(b, levels); })) {
         state.SkipWithError("the floor does not paint what the draw paints");
         return;
     }
+    const UniqueBitmap target = back_buffer();
 
     for (auto _ : state) {
         gradient_floor(target.get(), levels);
@@ -162,17 +167,13 @@ void BM_PolygonDraw(benchmark::State& state) {
 void BM_PolygonFloor(benchmark::State& state) {
     const ProgramScene& scene = scene_at(static_cast<int>(state.range(0)));
     const std::vector<Chord> chords = chords_of(scene.polygon);
-    const UniqueBitmap target = back_buffer();
-
-    const UniqueBitmap drawn = back_buffer();
-    clear_bitmap(drawn.get());
-    scene.polygon.draw(drawn.get());
-    clear_bitmap(target.get());
-    polygon_floor(target.get(), chords);
-    if (!same_pixels(drawn.get(), target.get())) {
-        state.SkipWithError("the floor does not draw what the draw draws");
+    if (!floor_paints_like_draw([&](BITMAP* b) { scene.polygon.draw(b); },
+                                [&](BITMAP* b) { polygon_floor(b, chords); })) {
+        state.SkipWithError("the floor does not paint what the draw paints");
         return;
     }
+    const UniqueBitmap target = back_buffer();
+    clear_bitmap(target.get());
 
     for (auto _ : state) {
         polygon_floor(target.get(), chords);

@@ -1,5 +1,6 @@
 #include "frames.h"
 
+#include "program_scene.h"
 #include "unique_bitmap.h"
 #include "x_server.h"
 
@@ -21,33 +22,18 @@ namespace {
 constexpr int width = 640;
 constexpr int height = 480;
 
-// The scene as the program builds it in its 640 x 480 mode.
-struct Scene {
-    GradientBackground background;
-    PulsingPolygon polygon{320, 240, 100, 192, 10};
-    long k = 0;
-
-    void advance_to(long frame) {
-        for (; k < frame; ++k) {
-            background.update();
-            polygon.update();
-        }
-    }
-};
-
 Rgb decoded(int colour) {
     return {static_cast<std::uint8_t>(getr(colour)), static_cast<std::uint8_t>(getg(colour)),
             static_cast<std::uint8_t>(getb(colour))};
 }
 
-Image render(const Scene& scene) {
+Image render(const ProgramScene& scene) {
     const UniqueBitmap bitmap(create_bitmap(width, height));
     if (!bitmap) {
         throw std::runtime_error("cannot create the bitmap for an expected frame");
     }
     clear_bitmap(bitmap.get());
-    scene.background.draw(bitmap.get());
-    scene.polygon.draw(bitmap.get());
+    scene.draw(bitmap.get());
     Image image;
     image.width = width;
     image.height = height;
@@ -148,7 +134,7 @@ std::optional<FrameMatch> matching_frame(const Image& shown, long max_k, std::st
         report << "no frame in [0, " << max_k << "] has this first column and row";
     }
     std::size_t fewest_differences = shown.pixels.size() + 1;
-    Scene scene;
+    ProgramScene scene;
     for (long k : candidates) {
         scene.advance_to(k);
         const Image expected = render(scene);

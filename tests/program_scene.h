@@ -8,8 +8,8 @@
 
 #include <memory>
 
-// The scene exactly as the program builds it once its graphics mode is set, so that the
-// measurements see the figures of a real run. The arguments mirror src/app/main.cpp.
+// The scene exactly as the program builds it once its graphics mode is set, so that measurements
+// and expected frames see the figures of a real run. The arguments mirror src/app/main.cpp.
 struct ProgramScene {
     GradientBackground background;
     Stopwatch stopwatch;
@@ -25,6 +25,12 @@ struct ProgramScene {
         background.update();
         polygon.update();
         ++frame;
+    }
+
+    void advance_to(long target_frame) {
+        while (frame < target_frame) {
+            advance();
+        }
     }
 
     // The drawing half of a frame, without the blit and the rest.
