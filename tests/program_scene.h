@@ -38,6 +38,12 @@ struct ProgramScene {
         background.draw(back_buffer);
         polygon.draw(back_buffer);
     }
+
+    // The same frame through the plain library calls, one per pixel and one per chord.
+    void draw_with_library(BITMAP* back_buffer) const {
+        background.draw_with_library(back_buffer);
+        polygon.draw_with_library(back_buffer);
+    }
 };
 
 // A run advanced to its first frame whose figure has `vertex_count` vertices (frame 1 for the

@@ -36,7 +36,9 @@ int GradientBackground::level(double product) {
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(low_bits)));
 }
 
-void GradientBackground::draw(BITMAP* target) const {
+void GradientBackground::draw(BITMAP* target) const { draw_with_library(target); }
+
+void GradientBackground::draw_with_library(BITMAP* target) const {
     const double red_scale = red_scale_;
     const double blue_scale = blue_scale_;
     acquire_bitmap(target);

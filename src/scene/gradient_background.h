@@ -13,6 +13,9 @@ public:
     void update();
     // Paints every pixel of the screen-sized area of the target, column by column.
     void draw(BITMAP* target) const;
+    // The same picture, one library `makecol` and `putpixel` per pixel: the reference that
+    // draw() must match pixel for pixel.
+    void draw_with_library(BITMAP* target) const;
 
     float red_scale() const { return red_scale_; }
     float blue_scale() const { return blue_scale_; }

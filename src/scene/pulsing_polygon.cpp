@@ -72,7 +72,9 @@ void PulsingPolygon::add_vertices(int n) {
     angle_step_ = two_pi / static_cast<float>(count);
 }
 
-void PulsingPolygon::draw(BITMAP* target) const {
+void PulsingPolygon::draw(BITMAP* target) const { draw_with_library(target); }
+
+void PulsingPolygon::draw_with_library(BITMAP* target) const {
     for (int i = 0; i < vertex_count_; ++i) {
         for (int j = i + 2; j < vertex_count_; ++j) {
             line(target, vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j],

@@ -23,6 +23,9 @@ public:
     void update();
     // Draws (n - 1)(n - 2) / 2 white chords; lines leaving the target are clipped by the library.
     void draw(BITMAP* target) const;
+    // The same chords, one library `line` and one `makecol` each: the reference that draw()
+    // must match pixel for pixel.
+    void draw_with_library(BITMAP* target) const;
     // Grows the vertex arrays by n entries without computing them: call compute_vertices() or
     // update() before the next draw().
     void add_vertices(int n);
