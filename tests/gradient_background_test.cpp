@@ -6,6 +6,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -142,6 +147,227 @@ TEST_F(GradientBackgroundTest, LevelsBeyondTheIntRangeKeepTheirLow32Bits) {
     };
     EXPECT_EQ(pixel(639, 479), makecol(low_bits(red), 0, low_bits(blue)));
     EXPECT_EQ(pixel(639, 0), makecol(low_bits(red), 0, 0));
+}
+
+// --- draw() against the library's own work ------------------------------------------------------
+
+constexpr int all_depths[] = {8, 15, 16, 24, 32};
+constexpr int truecolour_depths[] = {15, 16, 24, 32};
+
+// Bitmaps created and colours packed at one colour depth for as long as it lives; at 8 bits
+// makecol looks colours up in the default palette. The program's depth comes back afterwards.
+class ColourDepth {
+public:
+    explicit ColourDepth(int depth) : previous_(get_color_depth()) {
+        set_color_depth(depth);
+        if (depth == 8) {
+            select_palette(default_palette);
+            selected_palette_ = true;
+        }
+    }
+    ~ColourDepth() {
+        if (selected_palette_) {
+            unselect_palette();
+        }
+        set_color_depth(previous_);
+    }
+    ColourDepth(const ColourDepth&) = delete;
+    ColourDepth& operator=(const ColourDepth&) = delete;
+
+private:
+    int previous_;
+    bool selected_palette_ = false;
+};
+
+// The levels a long run hands to makecol: every small level of the early frames, the powers of
+// two around which the fields' bits change, the ends of the int range (reached, with the low 32
+// bits kept, some 12 million frames in) and random ones from the whole range.
+std::vector<int> levels_of_a_long_run() {
+    std::vector<int> levels;
+    for (int level = -256; level < 1024; ++level) {
+        levels.push_back(level);
+    }
+    for (int bit = 0; bit < 31; ++bit) {
+        const int power = 1 << bit;
+        for (int level : {power - 1, power, power + 1}) {
+            levels.push_back(level);
+            levels.push_back(-level);
+        }
+    }
+    levels.push_back(INT32_MAX);
+    levels.push_back(INT32_MIN);
+    levels.push_back(INT32_MIN + 1);
+    std::mt19937 random(8);
+    std::uniform_int_distribution<int> any_int(INT32_MIN, INT32_MAX);
+    for (int i = 0; i < 300; ++i) {
+        levels.push_back(any_int(random));
+    }
+    return levels;
+}
+
+// What lets draw() work out one value per column and one per row.
+TEST(GradientPackingTest, MakecolIsTheOrOfTheRedAndTheBlueFieldAtTruecolourDepths) {
+    const std::vector<int> levels = levels_of_a_long_run();
+    for (int depth : truecolour_depths) {
+        const ColourDepth at(depth);
+        for (int red : levels) {
+            const int red_field = makecol(red, 0, 0);
+            for (int blue : levels) {
+                ASSERT_EQ(makecol(red, 0, blue), red_field | makecol(0, 0, blue))
+                    << depth << " bits, red " << red << ", blue " << blue;
+            }
+        }
+    }
+}
+
+// A target as draw() may be handed one, relative to the screen's size.
+struct TargetCase {
+    const char* name;
+    int extra_width = 0;  // the bitmap's size is the screen's plus these
+    int extra_height = 0;
+    bool set_clip = false;  // then set_clip_rect(clip_left, clip_top, clip_right, clip_bottom)
+    int clip_left = 0, clip_top = 0, clip_right = 0, clip_bottom = 0;  // inclusive
+    bool clipping = true;
+    int sub_x = -1, sub_y = -1;  // >= 0: draw into a screen-sized sub-bitmap placed here
+    int mode = DRAW_MODE_SOLID;
+    bool at_8_bits = false;  // also drawn at 8 bits (see below)
+    int bitmap_depth = 0;    // the bitmap's own depth; 0: the depth makecol packs for
+};
+
+const TargetCase target_cases[] = {
+    {.name = "the back buffer", .at_8_bits = true},
+    {.name = "a bitmap smaller than the screen", .extra_width = -440, .extra_height = -330},
+    {.name = "a clip rectangle inside a larger bitmap", .extra_width = 8, .extra_height = 8,
+     .set_clip = true, .clip_left = 37, .clip_top = 23, .clip_right = 600, .clip_bottom = 400},
+    {.name = "a clip rectangle reaching past the screen's area", .extra_width = 8,
+     .extra_height = 8, .set_clip = true, .clip_left = 5, .clip_top = 7, .clip_right = 645,
+     .clip_bottom = 485},
+    {.name = "a clip rectangle of one row", .set_clip = true, .clip_left = 10, .clip_top = 479,
+     .clip_right = 639, .clip_bottom = 479},
+    {.name = "a clip rectangle of one column", .set_clip = true, .clip_left = 639,
+     .clip_top = 1, .clip_right = 639, .clip_bottom = 478},
+    {.name = "clipping turned off, with a small clip rectangle set", .extra_width = 8,
+     .extra_height = 8, .set_clip = true, .clip_left = 100, .clip_top = 100,
+     .clip_right = 200, .clip_bottom = 200, .clipping = false},
+    {.name = "a sub-bitmap at an odd offset", .extra_width = 11, .extra_height = 9, .sub_x = 3,
+     .sub_y = 5},
+    {.name = "the xor drawing mode", .mode = DRAW_MODE_XOR},
+};
+
+// A bitmap of the case's shape at the current depth, filled with a colour the gradient does
+// not paint everywhere, after `draw` has painted into it (or into its sub-bitmap). The whole
+// bitmap is returned, so that writes beside a sub-bitmap or a clip rectangle show.
+template <class Draw>
+UniqueBitmap painted(const TargetCase& c, Draw draw) {
+    UniqueBitmap bitmap{create_bitmap_ex(c.bitmap_depth != 0 ? c.bitmap_depth : get_color_depth(),
+                                         SCREEN_W + c.extra_width, SCREEN_H + c.extra_height)};
+    if (bitmap == nullptr) {
+        ADD_FAILURE() << "cannot create the bitmap";
+        return bitmap;
+    }
+    clear_to_color(bitmap.get(), makecol(85, 170, 51));
+    UniqueBitmap sub;
+    BITMAP* target = bitmap.get();
+    if (c.sub_x >= 0) {
+        sub.reset(create_sub_bitmap(bitmap.get(), c.sub_x, c.sub_y, SCREEN_W, SCREEN_H));
+        target = sub.get();
+    }
+    if (c.set_clip) {
+        set_clip_rect(target, c.clip_left, c.clip_top, c.clip_right, c.clip_bottom);
+    }
+    set_clip_state(target, c.clipping ? TRUE : FALSE);
+    drawing_mode(c.mode, nullptr, 0, 0);
+    draw(target);
+    solid_mode();
+    return bitmap;
+}
+
+// The first position where two bitmaps of the same size and depth differ, as "(x, y): a vs b",
+// comparing the stored bytes of each row (quicker than a getpixel per pixel, and stricter).
+std::string first_difference(BITMAP* a, BITMAP* b) {
+    const auto row_bytes = static_cast<std::size_t>(a->w * ((bitmap_color_depth(a) + 7) / 8));
+    for (int y = 0; y < a->h; ++y) {
+        if (std::memcmp(a->line[y], b->line[y], row_bytes) == 0) {
+            continue;
+        }
+        for (int x = 0; x < a->w; ++x) {
+            const int pa = getpixel(a, x, y);
+            const int pb = getpixel(b, x, y);
+            if (pa != pb) {
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " +
+                       std::to_string(pa) + " vs " + std::to_string(pb);
+            }
+        }
+        return "row " + std::to_string(y) + ": the same pixels but other bytes";
+    }
+    return "";
+}
+
+// Early frames, a late one, and frames whose last column (12.7 million) and also last row
+// (16.6 million) have left the int range, where levels wrap to negative values.
+const std::vector<std::pair<long, GradientBackground>>& frames_early_and_late() {
+    static const auto frames = [] {
+        std::vector<std::pair<long, GradientBackground>> result;
+        GradientBackground background;
+        long updates = 0;
+        for (long frame : {1L, 2L, 1000L, 12'700'000L, 16'600'000L}) {
+            for (; updates < frame; ++updates) {
+                background.update();
+            }
+            result.emplace_back(frame, background);
+        }
+        return result;
+    }();
+    return frames;
+}
+
+// At 8 bits makecol searches the palette for every pixel (some 70 ms a frame) and draw() does
+// the library's work anyway: the last frame on the back buffer shows that it does.
+TEST(GradientDrawTest, PaintsWhatTheLibraryPaintsAtEveryDepthOnEveryKindOfTarget) {
+    const long last_frame = frames_early_and_late().back().first;
+    for (int depth : all_depths) {
+        const ColourDepth at(depth);
+        for (const auto& [frame, background] : frames_early_and_late()) {
+            for (const TargetCase& c : target_cases) {
+                if (depth == 8 && (frame != last_frame || !c.at_8_bits)) {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << depth << " bits, frame " << frame << ", "
+                                                << c.name);
+                const UniqueBitmap fast =
+                    painted(c, [&](BITMAP* b) { background.draw(b); });
+                const UniqueBitmap plain =
+                    painted(c, [&](BITMAP* b) { background.draw_with_library(b); });
+                ASSERT_NE(fast, nullptr);
+                ASSERT_NE(plain, nullptr);
+                ASSERT_EQ(bitmap_color_depth(fast.get()), depth);
+                EXPECT_EQ(first_difference(fast.get(), plain.get()), "");
+            }
+        }
+    }
+}
+
+// putpixel stores makecol's value, packed for the current depth, in whatever the target's own
+// depth holds: its low bits at another truecolour depth, a byte at 8 bits.
+TEST(GradientDrawTest, PaintsWhatTheLibraryPaintsOnABitmapOfAnotherDepth) {
+    const GradientBackground& background = frames_early_and_late().back().second;
+    const struct {
+        int packing_depth;
+        int bitmap_depth;
+    } cases[] = {{32, 16}, {16, 32}, {15, 24}, {8, 32}, {32, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "packed for " << c.packing_depth << " bits, into a "
+                                        << c.bitmap_depth << "-bit bitmap");
+        const ColourDepth at(c.packing_depth);
+        const TargetCase target{.name = "the back buffer", .bitmap_depth = c.bitmap_depth};
+        const UniqueBitmap fast = painted(target, [&](BITMAP* b) { background.draw(b); });
+        const UniqueBitmap plain =
+            painted(target, [&](BITMAP* b) { background.draw_with_library(b); });
+        ASSERT_NE(fast, nullptr);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_EQ(bitmap_color_depth(fast.get()), c.bitmap_depth);
+        EXPECT_EQ(first_difference(fast.get(), plain.get()), "");
+    }
 }
 
 }  // namespace

@@ -1,14 +1,112 @@
 #include "scene/gradient_background.h"
 
 #include <allegro.h>
+#include <allegro/internal/aintern.h>  // _drawing_mode: the library has no getter for it
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
 constexpr float full_level = 255.0f;
 constexpr double scale_gain_per_frame = 0.3;
+
+// The pixels putpixel would paint when called for every (x, y) of the screen-sized area: those
+// inside the target's clip rectangle (left and top inclusive, right and bottom exclusive).
+struct PaintedArea {
+    int left;
+    int top;
+    int right;
+    int bottom;
+
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+PaintedArea painted_area(const BITMAP* target) {
+    return {std::max(target->cl, 0), std::max(target->ct, 0), std::min(target->cr, SCREEN_W),
+            std::min(target->cb, SCREEN_H)};
+}
+
+// Whether draw() may store the gradient's pixel values itself and still leave exactly what
+// putpixel(makecol) would: a memory bitmap (a video or system bitmap may need the driver to see
+// every write), the solid drawing mode (the others read the target or a pattern), clipping on
+// (without it the library's loops write outside a smaller target), makecol packing for a
+// truecolour depth (where a colour is an OR of shifted fields; at 8 bits it is a palette
+// search), and a truecolour target, which stores the low bits of that value.
+bool writes_directly(BITMAP* target) {
+    return is_memory_bitmap(target) && _drawing_mode == DRAW_MODE_SOLID &&
+           get_clip_state(target) != 0 && get_color_depth() != 8 &&
+           bitmap_color_depth(target) != 8;
+}
+
+// A pixel in the bitmap's memory, stored as the library's putpixel stores it: the low bits of
+// the value in native byte order, or at 24 bits three bytes, low byte first on a little-endian
+// machine. Copied bytewise, since a sub-bitmap's rows need not be aligned for wider loads.
+template <int bytes>
+struct PixelStore {
+    static std::uint32_t load(const unsigned char* at) {
+        if constexpr (bytes == 3) {
+            const bool little = std::endian::native == std::endian::little;
+            const std::uint32_t low = at[little ? 0 : 2];
+            const std::uint32_t middle = at[1];
+            const std::uint32_t high = at[little ? 2 : 0];
+            return low | middle << 8u | high << 16u;
+        } else {
+            using Word = std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>;
+            Word word;
+            std::memcpy(&word, at, sizeof word);
+            return word;
+        }
+    }
+
+    static void store(unsigned char* at, std::uint32_t value) {
+        if constexpr (bytes == 3) {
+            const auto low = static_cast<unsigned char>(value);
+            const auto high = static_cast<unsigned char>(value >> 16u);
+            at[0] = std::endian::native == std::endian::little ? low : high;
+            at[1] = static_cast<unsigned char>(value >> 8u);
+            at[2] = std::endian::native == std::endian::little ? high : low;
+        } else {
+            using Word = std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>;
+            const auto word = static_cast<Word>(value);
+            std::memcpy(at, &word, sizeof word);
+        }
+    }
+};
+
+std::uint32_t packed(int colour) { return static_cast<std::uint32_t>(colour); }
+
+// Fills the area from one makecol per column and one per row, relying on
+// makecol(r, 0, b) == makecol(r, 0, 0) | makecol(0, 0, b). The column values are laid out in the
+// area's first row, every other row is that row ORed with its own row value, and the first row
+// gets its own row value last. Nothing but the target holds them, so nothing is allocated.
+template <int bytes>
+void fill(BITMAP* target, const PaintedArea& area, double red_scale, double blue_scale) {
+    using Pixel = PixelStore<bytes>;
+    const std::size_t begin = static_cast<std::size_t>(area.left) * bytes;
+    const std::size_t end = static_cast<std::size_t>(area.right) * bytes;
+    unsigned char* const first_row = target->line[area.top];
+    for (int x = area.left; x < area.right; ++x) {
+        Pixel::store(first_row + static_cast<std::size_t>(x) * bytes,
+                     packed(makecol(GradientBackground::level(x * red_scale), 0, 0)));
+    }
+    const auto row_value = [&](int y) {
+        return packed(makecol(0, 0, GradientBackground::level(y * blue_scale)));
+    };
+    const auto or_row = [&](unsigned char* row, std::uint32_t value) {
+        for (std::size_t i = begin; i < end; i += bytes) {
+            Pixel::store(row + i, Pixel::load(first_row + i) | value);
+        }
+    };
+    for (int y = area.top + 1; y < area.bottom; ++y) {
+        or_row(target->line[y], row_value(y));
+    }
+    or_row(first_row, row_value(area.top));
+}
 
 }  // namespace
 
@@ -36,7 +134,29 @@ int GradientBackground::level(double product) {
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(low_bits)));
 }
 
-void GradientBackground::draw(BITMAP* target) const { draw_with_library(target); }
+void GradientBackground::draw(BITMAP* target) const {
+    if (!writes_directly(target)) {
+        draw_with_library(target);
+        return;
+    }
+    const PaintedArea area = painted_area(target);
+    acquire_bitmap(target);
+    if (!area.empty()) {
+        switch (bitmap_color_depth(target)) {
+            case 15:
+            case 16:
+                fill<2>(target, area, red_scale_, blue_scale_);
+                break;
+            case 24:
+                fill<3>(target, area, red_scale_, blue_scale_);
+                break;
+            default:
+                fill<4>(target, area, red_scale_, blue_scale_);
+                break;
+        }
+    }
+    release_bitmap(target);
+}
 
 void GradientBackground::draw_with_library(BITMAP* target) const {
     const double red_scale = red_scale_;

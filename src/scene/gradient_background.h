@@ -11,10 +11,12 @@ public:
     GradientBackground();
 
     void update();
-    // Paints every pixel of the screen-sized area of the target, column by column.
+    // Paints exactly what draw_with_library() paints. On a truecolour memory bitmap in the solid
+    // drawing mode it does so with one makecol per column and one per row, writing the rows
+    // itself; anywhere else it does the library's work.
     void draw(BITMAP* target) const;
-    // The same picture, one library `makecol` and `putpixel` per pixel: the reference that
-    // draw() must match pixel for pixel.
+    // Every pixel of the screen-sized area of the target, column by column, one library
+    // `makecol` and `putpixel` each: the reference that draw() must match pixel for pixel.
     void draw_with_library(BITMAP* target) const;
 
     float red_scale() const { return red_scale_; }
