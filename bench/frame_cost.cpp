@@ -1,15 +1,27 @@
 // Advances the program's scene through a long run offline (memory back buffer, no blit, no
-// rest) and times each part of its frames. Writes one line per timed frame for plotting and
-// prints where a frame's work first outgrows the program's 10 ms rest.
+// rest) and times the work of its frames twice: with the program's draws and with the plain
+// draws (the library calls the design describes). Writes one line per timed frame for plotting,
+// and prints, for either kind of draw, where a frame's work first outgrows the program's 10 ms
+// rest and what a run shows after one minute, ten minutes and an hour.
 //
-//   polypulse_frame_cost [frames [output [stride]]]     (defaults: 20000, frame-cost.dat, 10)
+//   polypulse_frame_cost [frames [output]]          (defaults: 42000, frame-cost.dat)
 //
-// Every frame is advanced. Until the frames cost several times the rest, every frame is also
-// drawn, three times over, and the fastest of each part counts: a frame is timed once per run,
-// so a stall of the machine would otherwise pass for the scene's cost. From there on only every
-// stride-th frame is drawn, once, since by the end a single frame takes most of a second and the
-// picture would not change. Drawing changes nothing in the scene, so the frames left undrawn do
-// not alter the run.
+// Every frame is advanced; drawing changes nothing in the scene, so the frames left undrawn do
+// not alter the run. Which frames are drawn follows the plain draws' cost, since they set the
+// tool's pace (some 3.4 s a frame at 1000 vertices, near frame 40 600):
+//   - while a plain frame takes under 20 ms, every frame is drawn both ways, three times over,
+//     and the fastest of each part counts (a frame is timed once per run, so a stall of the
+//     machine would otherwise pass for the scene's cost);
+//   - then every 10th frame, until a plain frame takes half a second (about frame 20 000), with
+//     the plain draws once and the program's three times;
+//   - then the plain draws every 100th frame, the program's every 10th, up to `frames`;
+//   - past `frames`, only the program's draws, every 100th frame, for as long as a run with
+//     them has not yet lasted an hour (work and rest counted), so that the hour can be told.
+// Together some 15 minutes, most of it in the plain draws of the late frames.
+//
+// Times are the thread's processor time, which other work on a shared machine inflates far less
+// than the wall clock; on an idle machine the two agree. A line on standard error every five
+// seconds tells how far the run has got.
 //
 // Needs an X display for the graphics mode (the gradient reads the screen size).
 #include "app/start_up.h"
@@ -19,46 +31,184 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double microseconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::micro>(to - from).count();
+// Microseconds of this thread's processor time.
+double thread_us() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) * 1e-3;
 }
 
 constexpr double rest_us = 10000.0;
-// Frames around one, for a median that a single slow frame (the machine's doing, not the
-// scene's) cannot move. Odd, so that the frame sits in the middle.
-constexpr std::size_t window = 101;
-// Every frame, each drawn this many times, until the trailing median passes the bound below.
 constexpr int repeats = 3;
-constexpr double full_resolution_until_us = 5 * rest_us;
+constexpr double every_frame_until_us = 20000.0;
+constexpr double every_10th_until_us = 500000.0;
+constexpr long hour_s = 3600;
+// Beyond `frames`, a run is followed no further than this, whatever the hour says.
+constexpr long last_frame_ever = 1'000'000;
 
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<long>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+// The parts of one frame's work, in microseconds: the fastest of its timings.
+struct Parts {
+    double gradient = 1e300;
+    double polygon = 1e300;
+    double clear = 1e300;
+};
+
+// One timed frame.
+struct Sample {
+    long frame;
+    int vertices;
+    double work_us;  // updates, both draws and the clear
+};
+
+template <class DrawGradient, class DrawPolygon>
+Parts timed_draws(BITMAP* back_buffer, int times, DrawGradient gradient, DrawPolygon polygon) {
+    Parts best;
+    for (int r = 0; r < times; ++r) {
+        const double t0 = thread_us();
+        gradient(back_buffer);
+        const double t1 = thread_us();
+        polygon(back_buffer);
+        const double t2 = thread_us();
+        clear_bitmap(back_buffer);
+        const double t3 = thread_us();
+        best.gradient = std::min(best.gradient, t1 - t0);
+        best.polygon = std::min(best.polygon, t2 - t1);
+        best.clear = std::min(best.clear, t3 - t2);
+    }
+    return best;
 }
 
-struct Timed {
-    long frame;
-    double work_us;
+// A run of one kind of draw as its samples tell it: the frames between two samples are taken
+// to cost what a straight line between them says, and every frame rests 10 ms.
+class Timeline {
+public:
+    void add(const Sample& sample) {
+        const long from = samples_.empty() ? 1 : samples_.back().frame + 1;
+        for (long f = from; f <= sample.frame; ++f) {
+            elapsed_us_ +=
+                interpolated(samples_.empty() ? nullptr : &samples_.back(), sample, f) + rest_us;
+        }
+        samples_.push_back(sample);
+        ends_us_.push_back(elapsed_us_);
+    }
+
+    double seconds() const { return elapsed_us_ * 1e-6; }
+    std::size_t size() const { return samples_.size(); }
+    double median_of_last(std::size_t count) const {
+        const std::size_t from = samples_.size() > count ? samples_.size() - count : 0;
+        return median(from, samples_.size());
+    }
+
+    struct Moment {
+        bool reached;
+        long frame;
+        int vertices;
+        double frame_ms;  // the work of a frame then (median of the nearby samples) plus rest
+    };
+
+    // Where the run stands after `seconds`.
+    Moment after(double seconds) const {
+        const auto end = std::lower_bound(ends_us_.begin(), ends_us_.end(), seconds * 1e6);
+        if (end == ends_us_.end()) {
+            return {false, samples_.empty() ? 0 : samples_.back().frame, 0, 0.0};
+        }
+        const auto i = static_cast<std::size_t>(end - ends_us_.begin());
+        double elapsed_us = i > 0 ? ends_us_[i - 1] : 0.0;
+        const long from = i > 0 ? samples_[i - 1].frame + 1 : 1;
+        long frame = samples_[i].frame;
+        for (long f = from; f <= samples_[i].frame; ++f) {
+            const Sample* const previous = i > 0 ? &samples_[i - 1] : nullptr;
+            elapsed_us += interpolated(previous, samples_[i], f) + rest_us;
+            if (elapsed_us >= seconds * 1e6) {
+                frame = f;
+                break;
+            }
+        }
+        constexpr std::size_t half = 5;  // samples either side
+        const double work = median(i > half ? i - half : 0, std::min(size(), i + half + 1));
+        return {true, frame, samples_[i].vertices, (work + rest_us) * 1e-3};
+    }
+
+    // The first sampled frame whose work exceeds the rest (0: none).
+    long first_over_rest() const {
+        for (const Sample& s : samples_) {
+            if (s.work_us > rest_us) {
+                return s.frame;
+            }
+        }
+        return 0;
+    }
+
+private:
+    // The work of `frame`, which lies after `previous` (none: the first sample) and up to
+    // `next`.
+    static double interpolated(const Sample* previous, const Sample& next, long frame) {
+        if (previous == nullptr) {
+            return next.work_us;
+        }
+        const double share = static_cast<double>(frame - previous->frame) /
+                             static_cast<double>(next.frame - previous->frame);
+        return previous->work_us + share * (next.work_us - previous->work_us);
+    }
+
+    double median(std::size_t from, std::size_t to) const {
+        std::vector<double> work;
+        for (std::size_t i = from; i < to; ++i) {
+            work.push_back(samples_[i].work_us);
+        }
+        if (work.empty()) {
+            return 0.0;
+        }
+        const auto middle = work.begin() + static_cast<long>(work.size() / 2);
+        std::nth_element(work.begin(), middle, work.end());
+        return *middle;
+    }
+
+    std::vector<Sample> samples_;
+    std::vector<double> ends_us_;  // seconds, in microseconds, at the end of each sample
+    double elapsed_us_ = 0.0;
 };
+
+void print_moments(const char* name, const Timeline& run) {
+    std::printf("%s: first timed frame whose work exceeds the 10 ms rest: %ld\n", name,
+                run.first_over_rest());
+    const struct {
+        const char* label;
+        double seconds;
+    } moments[] = {{"1 minute", 60.0}, {"10 minutes", 600.0}, {"1 hour", 3600.0}};
+    for (const auto& m : moments) {
+        const Timeline::Moment at = run.after(m.seconds);
+        if (at.reached) {
+            std::printf("%s: after %s, frame %ld (%d vertices), a frame then takes %.1f ms "
+                        "(%.1f a second)\n",
+                        name, m.label, at.frame, at.vertices, at.frame_ms, 1000.0 / at.frame_ms);
+        } else {
+            std::printf("%s: after %s, beyond frame %ld (the last timed)\n", name, m.label,
+                        at.frame);
+        }
+    }
+}
+
+std::string stride_name(long stride) {
+    return stride == 1 ? "every frame" : "every " + std::to_string(stride) + "th frame";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long frames = argc > 1 ? std::atol(argv[1]) : 20000;
+    const long frames = argc > 1 ? std::atol(argv[1]) : 42000;
     const std::string output = argc > 2 ? argv[2] : "frame-cost.dat";
-    const long stride = argc > 3 ? std::atol(argv[3]) : 10;
-    if (frames <= 0 || stride <= 0) {
-        std::fprintf(stderr, "usage: %s [frames [output [stride]]]\n", argv[0]);
+    if (frames <= 0) {
+        std::fprintf(stderr, "usage: %s [frames [output]]\n", argv[0]);
         return 2;
     }
     start_up();  // the program's own mode: the gradient reads the screen size
@@ -70,83 +220,83 @@ int main(int argc, char** argv) {
     }
     std::fprintf(out,
                  "# frame vertices chords radius update_us gradient_us polygon_us clear_us "
-                 "work_us\n");
+                 "work_us plain_gradient_us plain_polygon_us plain_work_us  (NaN: not timed)\n");
 
     ProgramScene scene;
     clear_bitmap(back_buffer);
-    std::vector<Timed> timed;
-    bool every_frame = true;
-    const Clock::time_point start = Clock::now();
-    while (scene.frame < frames) {
-        const Clock::time_point t0 = Clock::now();
+    Timeline drawn;  // the program's draws
+    Timeline plain;  // the plain draws
+    long stride = 1;            // of the program's draws
+    long plain_stride = 1;
+    const auto start = std::chrono::steady_clock::now();
+    auto next_progress = start + std::chrono::seconds(5);
+    const auto seconds_since_start = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    while (scene.frame < frames ||
+           (scene.frame < last_frame_ever && drawn.seconds() < hour_s)) {
+        const double t0 = thread_us();
         scene.advance();
-        const Clock::time_point t1 = Clock::now();
-        if (!every_frame && scene.frame % stride != 0) {
+        const double update = thread_us() - t0;
+        const bool past_end = scene.frame > frames;
+        if (past_end) {
+            stride = 100;
+        }
+        const bool time_plain = !past_end && scene.frame % plain_stride == 0;
+        if (scene.frame % stride != 0 && !time_plain) {
             continue;
         }
-        const double update = microseconds(t0, t1);
-        double gradient = 1e300;
-        double polygon = 1e300;
-        double clear = 1e300;
-        for (int r = 0; r < (every_frame ? repeats : 1); ++r) {
-            const Clock::time_point t2 = Clock::now();
-            scene.background.draw(back_buffer);
-            const Clock::time_point t3 = Clock::now();
-            scene.polygon.draw(back_buffer);
-            const Clock::time_point t4 = Clock::now();
-            clear_bitmap(back_buffer);
-            const Clock::time_point t5 = Clock::now();
-            gradient = std::min(gradient, microseconds(t2, t3));
-            polygon = std::min(polygon, microseconds(t3, t4));
-            clear = std::min(clear, microseconds(t4, t5));
+
+        const Parts parts = timed_draws(
+            back_buffer, repeats, [&](BITMAP* b) { scene.background.draw(b); },
+            [&](BITMAP* b) { scene.polygon.draw(b); });
+        const double work = update + parts.gradient + parts.polygon + parts.clear;
+        const int n = scene.polygon.vertex_count();
+        drawn.add({scene.frame, n, work});
+        std::fprintf(out, "%ld %d %ld %.2f %.1f %.1f %.1f %.1f %.1f", scene.frame, n,
+                     chord_count(n), static_cast<double>(scene.polygon.radius()), update,
+                     parts.gradient, parts.polygon, parts.clear, work);
+        if (time_plain) {
+            const Parts p = timed_draws(
+                back_buffer, plain_stride == 1 ? repeats : 1,
+                [&](BITMAP* b) { scene.background.draw_with_library(b); },
+                [&](BITMAP* b) { scene.polygon.draw_with_library(b); });
+            const double plain_work = update + p.gradient + p.polygon + parts.clear;
+            plain.add({scene.frame, n, plain_work});
+            std::fprintf(out, " %.1f %.1f %.1f\n", p.gradient, p.polygon, plain_work);
+
+            const double typical = plain.median_of_last(21);
+            const long wanted = typical < every_frame_until_us  ? 1
+                                : typical < every_10th_until_us ? 10
+                                                                : 100;
+            if (wanted > plain_stride) {
+                plain_stride = wanted;
+                stride = 10;
+                std::fprintf(out, "# from frame %ld on, the plain draws %s, the program's %s\n",
+                             scene.frame + 1, stride_name(plain_stride).c_str(),
+                             stride_name(stride).c_str());
+            }
+        } else {
+            std::fprintf(out, " NaN NaN NaN\n");
         }
 
-        const double work = update + gradient + polygon + clear;
-        timed.push_back({scene.frame, work});
-        std::fprintf(out, "%ld %d %ld %.2f %.1f %.1f %.1f %.1f %.1f\n", scene.frame,
-                     scene.polygon.vertex_count(), chord_count(scene.polygon.vertex_count()),
-                     static_cast<double>(scene.polygon.radius()), update, gradient, polygon,
-                     clear, work);
-
-        if (every_frame && timed.size() >= window) {
-            std::vector<double> last;
-            for (auto it = timed.end() - static_cast<long>(window); it != timed.end(); ++it) {
-                last.push_back(it->work_us);
-            }
-            if (median(last) > full_resolution_until_us) {
-                every_frame = false;
-                std::fprintf(out, "# from frame %ld on, every %ld-th frame is drawn, once\n",
-                             scene.frame + 1, stride);
-            }
+        if (std::chrono::steady_clock::now() >= next_progress) {
+            next_progress += std::chrono::seconds(5);
+            std::fprintf(stderr, "frame %ld, %d vertices, %.0f s elapsed; timing %s%s\n",
+                         scene.frame, n, seconds_since_start(),
+                         past_end ? "the program's draws " : "the plain draws ",
+                         stride_name(past_end ? stride : plain_stride).c_str());
         }
     }
     std::fclose(out);
 
-    long first_over = 0;
-    long first_median_over = 0;
-    const std::size_t half = window / 2;
-    for (std::size_t i = 0; i < timed.size(); ++i) {
-        if (first_over == 0 && timed[i].work_us > rest_us) {
-            first_over = timed[i].frame;
-        }
-        if (first_median_over == 0 && i >= half && i + half < timed.size()) {
-            std::vector<double> around;
-            for (std::size_t k = i - half; k <= i + half; ++k) {
-                around.push_back(timed[k].work_us);
-            }
-            if (median(around) > rest_us) {
-                first_median_over = timed[i].frame;
-            }
-        }
-    }
-    std::printf("%ld frames advanced and %zu of them timed in %.0f s; written to %s\n", frames,
-                timed.size(),
-                std::chrono::duration<double>(Clock::now() - start).count(), output.c_str());
+    std::printf("%ld frames advanced in %.0f s; %zu timed with the program's draws, %zu with the "
+                "plain draws; written to %s\n",
+                scene.frame, seconds_since_start(), drawn.size(), plain.size(), output.c_str());
     std::printf("the figure ends with %d vertices (%ld chords)\n", scene.polygon.vertex_count(),
                 chord_count(scene.polygon.vertex_count()));
-    std::printf("first frame whose work exceeds the 10 ms rest: %ld\n", first_over);
-    std::printf("first frame around which the median of %zu frames exceeds it: %ld\n", window,
-                first_median_over);
+    print_moments("program", drawn);
+    print_moments("plain", plain);
     return 0;
 }
 END_OF_MAIN()

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in the optimised (Release) build and runs them in their own Xvfb: the
-# gradient needs the program's 640 x 480 mode. Ends with each draw's time as a ratio to its
-# floor. Extra arguments go to Google Benchmark (e.g. --benchmark_filter=Polygon).
+# gradient needs the program's 640 x 480 mode. Every draw of the program runs beside its plain
+# counterpart (the library calls the design describes, the baseline), and the run ends with a
+# table of speed-ups, plain time / draw time. Extra arguments go to Google Benchmark (e.g.
+# --benchmark_filter=Gradient).
 #
 # Five repetitions of each benchmark, randomly interleaved so that a slow spell of the machine
-# does not fall on one benchmark alone; the medians count. The figures of 1000 vertices take
-# seconds a draw, so a full run takes a few minutes.
+# does not fall on one benchmark alone; the medians count. The plain figure of 2000 vertices
+# takes about 25 s a draw, so its two benchmarks run three repetitions; whole frames run a fixed
+# number of consecutive frames (two at 1000 vertices). A full run takes some eight minutes (eleven
+# on a busy machine while the figure's draw was still no faster than its plain one).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

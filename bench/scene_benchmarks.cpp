@@ -1,6 +1,8 @@
-// The cost of each part of a frame, and beside each draw its floor: the same library calls with
-// the same arguments, worked out beforehand and replayed in a plain loop. A draw cannot do less
-// work than its floor; what it costs above it is the scene's own overhead.
+// The cost of each part of a frame, every draw beside its plain counterpart: the plain draws
+// make the library calls the design describes (one putpixel(makecol) per gradient pixel, one
+// line per chord) and are the baselines; the program's draws paint the same pixels with less
+// work, and bench_main reports each as a speed-up, plain time / draw time.
+#include "colour_depth.h"
 #include "program_scene.h"
 #include "unique_bitmap.h"
 
@@ -8,29 +10,32 @@
 #include <benchmark/benchmark.h>
 
 #include <limits>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
-// A back buffer like the program's: a memory bitmap of the screen's size and depth.
+// A back buffer like the program's: a memory bitmap of the screen's size and of the depth in
+// force.
 UniqueBitmap back_buffer() {
     return UniqueBitmap(create_bitmap(SCREEN_W, SCREEN_H));
 }
 
-// A floor that painted something else would measure nothing: each floor is checked against its
-// draw, both on a cleared back buffer, before it is timed.
-template <class Draw, class Floor>
-bool floor_paints_like_draw(Draw draw, Floor floor) {
+// A speed-up of a draw that painted something else would mean nothing: before a draw is timed,
+// it and its plain counterpart paint a cleared back buffer each, and every pixel must agree.
+template <class Draw, class Plain>
+bool paints_like_plain(Draw draw, Plain plain) {
     const UniqueBitmap drawn = back_buffer();
-    const UniqueBitmap floored = back_buffer();
+    const UniqueBitmap painted = back_buffer();
     clear_bitmap(drawn.get());
-    clear_bitmap(floored.get());
+    clear_bitmap(painted.get());
     draw(drawn.get());
-    floor(floored.get());
+    plain(painted.get());
     for (int y = 0; y < drawn->h; ++y) {
         for (int x = 0; x < drawn->w; ++x) {
-            if (getpixel(drawn.get(), x, y) != getpixel(floored.get(), x, y)) {
+            if (getpixel(drawn.get(), x, y) != getpixel(painted.get(), x, y)) {
                 return false;
             }
         }
@@ -38,10 +43,11 @@ bool floor_paints_like_draw(Draw draw, Floor floor) {
     return true;
 }
 
+constexpr const char* differs = "the draw does not paint what the plain draw paints";
+
 // --- Gradient --------------------------------------------------------------------------------
 
-// The background of the first frame. The levels it hands to makecol change every frame but the
-// work does not: one makecol and one putpixel per pixel.
+// The background of the first frame. Its levels change every frame but the work does not.
 const GradientBackground& first_frame_background() {
     static const GradientBackground background = [] {
         GradientBackground b;
@@ -51,69 +57,37 @@ const GradientBackground& first_frame_background() {
     return background;
 }
 
-struct GradientLevels {
-    std::vector<int> red;   // by column
-    std::vector<int> blue;  // by row
-};
-
-GradientLevels levels_of(const GradientBackground& background) {
-    GradientLevels levels;
-    const double red_scale = background.red_scale();
-    const double blue_scale = background.blue_scale();
-    for (int x = 0; x < SCREEN_W; ++x) {
-        levels.red.push_back(GradientBackground::level(x * red_scale));
-    }
-    for (int y = 0; y < SCREEN_H; ++y) {
-        levels.blue.push_back(GradientBackground::level(y * blue_scale));
-    }
-    return levels;
-}
-
-void gradient_floor(BITMAP* target, const GradientLevels& levels) {
-    const int width = static_cast<int>(levels.red.size());
-    const int height = static_cast<int>(levels.blue.size());
-    const int* const blue = levels.blue.data();
-    acquire_bitmap(target);
-    for (int x = 0; x < width; ++x) {
-        const int red = levels.red[static_cast<size_t>(x)];
-        for (int y = 0; y < height; ++y) {
-            putpixel(target, x, y, makecol(red, 0, blue[y]));
-        }
-    }
-    release_bitmap(target);
-}
-
-void BM_GradientDraw(benchmark::State& state) {
+// At the depth the benchmark names (32: the program's under the 24-bit X server; 16: a 16-bit
+// desktop's), in a back buffer of that depth.
+template <bool plain>
+void gradient(benchmark::State& state) {
+    const ColourDepth depth(static_cast<int>(state.range(0)));
     const GradientBackground& background = first_frame_background();
-    const UniqueBitmap target = back_buffer();
-    for (auto _ : state) {
-        background.draw(target.get());
-        benchmark::ClobberMemory();
-    }
-    state.counters["pixels"] = SCREEN_W * SCREEN_H;
-}
-
-void BM_GradientFloor(benchmark::State& state) {
-    const GradientBackground& background = first_frame_background();
-    const GradientLevels levels = levels_of(background);
-    if (!floor_paints_like_draw([&](BITMAP* b) { background.draw(b); },
-                                [&](BITMAP* b) { gradient_floor(b, levels); })) {
-        state.SkipWithError("the floor does not paint what the draw paints");
+    const auto draw = [&](BITMAP* b) { background.draw(b); };
+    const auto draw_plain = [&](BITMAP* b) { background.draw_with_library(b); };
+    if (!plain && !paints_like_plain(draw, draw_plain)) {
+        state.SkipWithError(differs);
         return;
     }
     const UniqueBitmap target = back_buffer();
-
     for (auto _ : state) {
-        gradient_floor(target.get(), levels);
+        if constexpr (plain) {
+            draw_plain(target.get());
+        } else {
+            draw(target.get());
+        }
         benchmark::ClobberMemory();
     }
     state.counters["pixels"] = SCREEN_W * SCREEN_H;
 }
 
-// --- Polygon ---------------------------------------------------------------------------------
+void BM_GradientPlain(benchmark::State& state) { gradient<true>(state); }
+void BM_GradientDraw(benchmark::State& state) { gradient<false>(state); }
 
-// The figure of the program's run in the frame in which it first has n vertices, kept for all
-// the benchmarks that ask for it (reaching 1000 vertices takes tens of thousands of updates).
+// --- Figure ----------------------------------------------------------------------------------
+
+// The scene of the program's run in the frame in which its figure first has n vertices, kept
+// for all the benchmarks that ask for it (reaching 2000 vertices takes some 160 000 updates).
 const ProgramScene& scene_at(int vertex_count) {
     static std::vector<std::unique_ptr<ProgramScene>> scenes;
     for (const auto& scene : scenes) {
@@ -125,26 +99,23 @@ const ProgramScene& scene_at(int vertex_count) {
     return *scenes.back();
 }
 
-struct Chord {
-    int x1, y1, x2, y2;
-};
-
-std::vector<Chord> chords_of(const PulsingPolygon& polygon) {
-    std::vector<Chord> chords;
-    const int n = polygon.vertex_count();
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 2; j < n; ++j) {
-            chords.push_back({polygon.vertex_x(i), polygon.vertex_y(i), polygon.vertex_x(j),
-                              polygon.vertex_y(j)});
-        }
+// Whether both draws of that scene paint what their plain draws paint. Worked out once per
+// vertex count, for the figure's and the frame's benchmarks alike: the plain figure of 2000
+// vertices takes half a minute.
+bool scene_paints_like_plain(int vertex_count) {
+    static std::map<int, bool> checked;
+    const auto known = checked.find(vertex_count);
+    if (known != checked.end()) {
+        return known->second;
     }
-    return chords;
-}
-
-void polygon_floor(BITMAP* target, const std::vector<Chord>& chords) {
-    for (const Chord& c : chords) {
-        line(target, c.x1, c.y1, c.x2, c.y2, makecol(255, 255, 255));
-    }
+    const ProgramScene& scene = scene_at(vertex_count);
+    const bool same =
+        paints_like_plain([&](BITMAP* b) { scene.background.draw(b); },
+                          [&](BITMAP* b) { scene.background.draw_with_library(b); }) &&
+        paints_like_plain([&](BITMAP* b) { scene.polygon.draw(b); },
+                          [&](BITMAP* b) { scene.polygon.draw_with_library(b); });
+    checked[vertex_count] = same;
+    return same;
 }
 
 void report_figure(benchmark::State& state, const ProgramScene& scene) {
@@ -153,34 +124,29 @@ void report_figure(benchmark::State& state, const ProgramScene& scene) {
     state.counters["chords"] = static_cast<double>(chord_count(scene.polygon.vertex_count()));
 }
 
-void BM_PolygonDraw(benchmark::State& state) {
-    const ProgramScene& scene = scene_at(static_cast<int>(state.range(0)));
-    const UniqueBitmap target = back_buffer();
-    clear_bitmap(target.get());
-    for (auto _ : state) {
-        scene.polygon.draw(target.get());
-        benchmark::ClobberMemory();
-    }
-    report_figure(state, scene);
-}
-
-void BM_PolygonFloor(benchmark::State& state) {
-    const ProgramScene& scene = scene_at(static_cast<int>(state.range(0)));
-    const std::vector<Chord> chords = chords_of(scene.polygon);
-    if (!floor_paints_like_draw([&](BITMAP* b) { scene.polygon.draw(b); },
-                                [&](BITMAP* b) { polygon_floor(b, chords); })) {
-        state.SkipWithError("the floor does not paint what the draw paints");
+template <bool plain>
+void figure(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    if (!plain && !scene_paints_like_plain(n)) {
+        state.SkipWithError(differs);
         return;
     }
+    const ProgramScene& scene = scene_at(n);
     const UniqueBitmap target = back_buffer();
     clear_bitmap(target.get());
-
     for (auto _ : state) {
-        polygon_floor(target.get(), chords);
+        if constexpr (plain) {
+            scene.polygon.draw_with_library(target.get());
+        } else {
+            scene.polygon.draw(target.get());
+        }
         benchmark::ClobberMemory();
     }
     report_figure(state, scene);
 }
+
+void BM_PolygonPlain(benchmark::State& state) { figure<true>(state); }
+void BM_PolygonDraw(benchmark::State& state) { figure<false>(state); }
 
 // An ordinary frame's update: one cosine and one sine per vertex. The upper bound is out of
 // reach, so the figure keeps its n vertices however many iterations the library asks for; the
@@ -201,8 +167,13 @@ void BM_PolygonUpdate(benchmark::State& state) {
 // updates, both draws and the clear of the back buffer. Every repetition replays the run to the
 // first frame with n vertices and then times the same consecutive frames, fewer of them where a
 // frame takes seconds.
-void BM_Frame(benchmark::State& state) {
+template <bool plain>
+void frames(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    if (!plain && !scene_paints_like_plain(n)) {
+        state.SkipWithError(differs);
+        return;
+    }
     std::unique_ptr<ProgramScene> scene = scene_at_vertex_count(n);
     const long first = scene->frame;
     const UniqueBitmap target = back_buffer();
@@ -210,7 +181,11 @@ void BM_Frame(benchmark::State& state) {
     long chords = 0;
     for (auto _ : state) {
         scene->advance();
-        scene->draw(target.get());
+        if constexpr (plain) {
+            scene->draw_with_library(target.get());
+        } else {
+            scene->draw(target.get());
+        }
         clear_bitmap(target.get());
         benchmark::ClobberMemory();
         chords += chord_count(scene->polygon.vertex_count());
@@ -221,35 +196,60 @@ void BM_Frame(benchmark::State& state) {
     state.counters["last_n"] = scene->polygon.vertex_count();
 }
 
-constexpr int vertex_counts[] = {10, 100, 523, 1000};
+void BM_FramePlain(benchmark::State& state) { frames<true>(state); }
+void BM_FrameDraw(benchmark::State& state) { frames<false>(state); }
 
-void figure_sizes(benchmark::internal::Benchmark* b) {
-    b->ArgName("n");
-    for (int n : vertex_counts) {
-        b->Arg(n);
-    }
+// 297 and 523 vertices are what the program showed after about ten minutes and an hour with
+// the plain draws; 2000 lies far beyond what they ever reached.
+constexpr int vertex_counts[] = {10, 100, 297, 523, 1000, 2000};
+// A plain figure of 2000 vertices takes some 25 s, so both of its benchmarks run three
+// repetitions instead of the command line's five. Every plain figure from 1000 vertices on runs
+// one iteration a repetition: the library stops at the first iteration past its minimum time.
+constexpr int huge_vertex_count = 2000;
+constexpr int huge_repetitions = 3;
+
+// Consecutive whole frames timed per repetition: a plain frame of 1000 vertices takes 3.4 s.
+constexpr struct {
+    int vertex_count;
+    int frames;
+} frame_windows[] = {{10, 40}, {100, 40}, {523, 4}, {1000, 2}};
+
+using Function = void (*)(benchmark::State&);
+
+// Registers BM_<what>Plain and BM_<what>Draw alike, so that every row pairs up.
+template <class Configure>
+void register_pair(const std::string& what, Function plain, Function draw, Configure configure) {
+    configure(benchmark::RegisterBenchmark(("BM_" + what + "Plain").c_str(), plain));
+    configure(benchmark::RegisterBenchmark(("BM_" + what + "Draw").c_str(), draw));
 }
 
-const bool frames_registered = [] {
-    const struct {
-        int vertex_count;
-        int frames;
-    } windows[] = {{10, 40}, {100, 40}, {523, 4}, {1000, 2}};
-    for (const auto& w : windows) {
-        benchmark::RegisterBenchmark("BM_Frame", BM_Frame)
-            ->ArgName("n")
-            ->Arg(w.vertex_count)
-            ->Iterations(w.frames)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+const bool registered = [] {
+    register_pair("Gradient", BM_GradientPlain, BM_GradientDraw, [](auto* b) {
+        b->ArgName("depth")->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+    });
+    for (int n : vertex_counts) {
+        register_pair("Polygon", BM_PolygonPlain, BM_PolygonDraw, [n](auto* b) {
+            b->ArgName("n")->Arg(n)->Unit(benchmark::kMicrosecond)->UseRealTime();
+            if (n == huge_vertex_count) {
+                b->Repetitions(huge_repetitions);
+            }
+        });
+    }
+    for (const auto& w : frame_windows) {
+        register_pair("Frame", BM_FramePlain, BM_FrameDraw, [w](auto* b) {
+            b->ArgName("n")
+                ->Arg(w.vertex_count)
+                ->Iterations(w.frames)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        });
+    }
+    auto* const update = benchmark::RegisterBenchmark("BM_PolygonUpdate", BM_PolygonUpdate);
+    update->ArgName("n")->Unit(benchmark::kMicrosecond)->UseRealTime();
+    for (int n : vertex_counts) {
+        update->Arg(n);
     }
     return true;
 }();
 
 }  // namespace
-
-BENCHMARK(BM_GradientDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GradientFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PolygonDraw)->Apply(figure_sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_PolygonFloor)->Apply(figure_sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_PolygonUpdate)->Apply(figure_sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();

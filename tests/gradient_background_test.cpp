@@ -1,4 +1,5 @@
 #include "scene/gradient_background.h"
+#include "colour_depth.h"
 #include "unique_bitmap.h"
 
 #include <allegro.h>
@@ -153,31 +154,6 @@ TEST_F(GradientBackgroundTest, LevelsBeyondTheIntRangeKeepTheirLow32Bits) {
 
 constexpr int all_depths[] = {8, 15, 16, 24, 32};
 constexpr int truecolour_depths[] = {15, 16, 24, 32};
-
-// Bitmaps created and colours packed at one colour depth for as long as it lives; at 8 bits
-// makecol looks colours up in the default palette. The program's depth comes back afterwards.
-class ColourDepth {
-public:
-    explicit ColourDepth(int depth) : previous_(get_color_depth()) {
-        set_color_depth(depth);
-        if (depth == 8) {
-            select_palette(default_palette);
-            selected_palette_ = true;
-        }
-    }
-    ~ColourDepth() {
-        if (selected_palette_) {
-            unselect_palette();
-        }
-        set_color_depth(previous_);
-    }
-    ColourDepth(const ColourDepth&) = delete;
-    ColourDepth& operator=(const ColourDepth&) = delete;
-
-private:
-    int previous_;
-    bool selected_palette_ = false;
-};
 
 // The levels a long run hands to makecol: every small level of the early frames, the powers of
 // two around which the fields' bits change, the ends of the int range (reached, with the low 32
