@@ -18,7 +18,11 @@ if [ "$(id -u)" -ne 0 ]; then
     fi
     as_root=(sudo)
 fi
-apt_get() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -qq "$@"; }
+# Waits for the package database when another apt or dpkg holds it, rather than failing.
+apt_get() {
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@"
+}
 installed() { dpkg-query -W -f='${Status}' polypulse 2>/dev/null | grep -q 'install ok installed'; }
 
 # Only this check needs these: they stay off the list that every build installs.
