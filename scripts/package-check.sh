@@ -88,8 +88,8 @@ desktop_entry_validates() {
     desktop-file-validate /usr/share/applications/polypulse.desktop
 }
 
-# Warnings are reported but allowed; anything the package overrides is explained where it is
-# overridden.
+# Warnings are shown but allowed (the package has none). Should one ever need overriding, the
+# override goes into a lintian overrides file that the package installs, with a comment on why.
 lintian_finds_no_error() {
     lintian --fail-on error "$deb"
 }

@@ -16,7 +16,8 @@ exec 3>&1 1>&2
 
 rm -rf "$build"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# CMake reads no CPPFLAGS of its own accord; _FORTIFY_SOURCE is among them.
+# The optimisation is Debian's -O2 from those flags, not the -O3 of CMake's Release flags. CMake
+# reads no CPPFLAGS of its own accord; _FORTIFY_SOURCE is among them.
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
