@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors and runs every test twice: in an optimised build, and in a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# Then, in CI (CI set, as CI sets it) or when asked with --package, builds the Debian package,
+# installs it and checks it (scripts/package-check.sh). That stage installs and removes a package
+# system-wide, which a developer's own run should not do unasked.
+#
+#   scripts/test.sh [--package]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+package=false
+case "${CI:-}" in "" | false | 0) ;; *) package=true ;; esac
+for argument in "$@"; do
+    case "$argument" in
+        --package) package=true ;;
+        *) echo "usage: scripts/test.sh [--package]" >&2; exit 2 ;;
+    esac
+done
 "$root/scripts/install-deps.sh"
 
 status=0
@@ -15,4 +29,9 @@ for build in check sanitize; do
     cmake --build "$root/build/$build" -j "$(nproc)"
     ctest --test-dir "$root/build/$build" --output-on-failure -j "$(nproc)" || status=1
 done
+
+if [ "$package" = true ]; then
+    echo "== package"
+    "$root/scripts/package-check.sh" || status=1
+fi
 exit "$status"

@@ -1,4 +1,5 @@
 #include "app/start_up.h"
+#include "app/stop_signals.h"
 #include "app/stopwatch.h"
 #include "scene/gradient_background.h"
 #include "scene/pulsing_polygon.h"
@@ -12,17 +13,9 @@ constexpr double max_radius_share_of_height = 0.4;
 constexpr int initial_vertex_count = 10;
 constexpr int rest_ms = 10;
 
-}  // namespace
-
-int main() {
-    start_up();
-
-    // Lives until the process ends; the library's own shut-down releases it.
-    BITMAP* const back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
-    if (back_buffer == nullptr) {
-        fail("Cannot create the back buffer\n");
-    }
-
+// Runs frames until Esc is held or a stop signal arrives, and shuts down. Returns the signal
+// that ended the run, or 0 for Esc. The scene lives only here, so it is gone when this returns.
+int run(BITMAP* back_buffer, const StopSignals& stop_signals) {
     GradientBackground background;
     Stopwatch stopwatch;
     PulsingPolygon polygon(SCREEN_W / 2, SCREEN_H / 2, initial_radius,
@@ -30,7 +23,8 @@ int main() {
                            initial_vertex_count);
     stopwatch.start();
 
-    while (!key[KEY_ESC]) {
+    int stop_signal = 0;
+    while (!key[KEY_ESC] && (stop_signal = stop_signals.take_pending()) == 0) {
         stopwatch.sample();
         background.update();
         polygon.update();
@@ -42,6 +36,28 @@ int main() {
     }
 
     shut_down();
+    return stop_signal;
+}
+
+}  // namespace
+
+int main() {
+    const StopSignals stop_signals;  // before the library starts its threads
+    start_up();
+    stop_signals.keep_ignored();
+
+    // Lives until the process ends; the library's own shut-down releases it.
+    BITMAP* const back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
+    if (back_buffer == nullptr) {
+        fail("Cannot create the back buffer\n");
+    }
+
+    if (const int stop_signal = run(back_buffer, stop_signals); stop_signal != 0) {
+        // The library shuts down between frames, as it does at exit after Esc; then the
+        // process ends by the signal, so that whoever sent it sees it obeyed.
+        allegro_exit();
+        StopSignals::end_by(stop_signal);
+    }
     return 0;
 }
 END_OF_MAIN()

@@ -1,13 +1,16 @@
 // Preloaded into the program (LD_PRELOAD) to make one step of its start-up fail the way the
-// library fails, while the program's binary stays as built. The step is named by the environment
-// variable in faults.h: "mode" (set_gfx_mode), "keyboard" (install_keyboard) or "back_buffer"
-// (the program's create_bitmap). None of these failures is at hand for real under Xvfb, which
-// offers the program's windowed mode at every depth and screen size tried (8 to 24 bits, screens
-// smaller than 640 x 480), and known error texts let the tests check the messages exactly.
+// library fails, or to note how the program ends, while the program's binary stays as built.
+// The failing step is named by the environment variable in faults.h: "init" (the library's
+// start), "mode" (set_gfx_mode), "keyboard" (install_keyboard) or "back_buffer" (the program's
+// create_bitmap). None of these failures is at hand for real under Xvfb, which offers the
+// program's windowed mode at every depth and screen size tried (8 to 24 bits, screens smaller
+// than 640 x 480), and known error texts let the tests check the messages exactly.
 #include "faults.h"
 
 #include <allegro.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +44,36 @@ bool called_by_library(void* return_address) {
            std::strstr(info.dli_fname, "liballeg") != nullptr;
 }
 
+void log_ending(const char* what) {
+    const char* const path = std::getenv(ending_log_variable);
+    if (path == nullptr) {
+        return;
+    }
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = write(fd, what, std::strlen(what));
+        close(fd);
+    }
+}
+
 // After a failed step the program must draw nothing: no back buffer, no blit.
 void report_drawing() { std::fputs(drew_after_failure, stderr); }
 
 }  // namespace
 
 extern "C" {
+
+// allegro_init() is a macro around this.
+int _install_allegro_version_check(int system_id, int* errno_ptr, int (*atexit_ptr)(void (*)()),
+                                   int version) {
+    if (failing("init")) {
+        std::snprintf(allegro_error, ALLEGRO_ERROR_SIZE, "%s", injected_init_error);
+        step_failed = true;
+        return -1;
+    }
+    return real<int(int, int*, int (*)(void (*)()), int)>("_install_allegro_version_check")(
+        system_id, errno_ptr, atexit_ptr, version);
+}
 
 int set_gfx_mode(int card, int w, int h, int v_w, int v_h) {
     if (failing("mode")) {
@@ -86,6 +113,18 @@ void blit(BITMAP* source, BITMAP* dest, int source_x, int source_y, int dest_x, 
     }
     real<void(BITMAP*, BITMAP*, int, int, int, int, int, int)>("blit")(
         source, dest, source_x, source_y, dest_x, dest_y, width, height);
+}
+
+void clear_keybuf() {
+    if (!called_by_library(__builtin_return_address(0))) {
+        log_ending("shut_down\n");
+    }
+    real<void()>("clear_keybuf")();
+}
+
+void allegro_exit() {
+    log_ending("allegro_exit\n");
+    real<void()>("allegro_exit")();
 }
 
 }  // extern "C"

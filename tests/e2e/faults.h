@@ -9,8 +9,13 @@ inline constexpr char fault_variable[] = "POLYPULSE_E2E_FAULT";
 // byte for byte this one.
 inline constexpr char injected_mode_error[] =
     "No 640x480 mode today (100%% injected by the e2e tests)\n";
+inline constexpr char injected_init_error[] = "No system driver today (injected by the e2e tests)";
 inline constexpr char injected_keyboard_error[] = "No keyboard today (injected by the e2e tests)";
 
 // What the fault library writes to standard error if the program draws after a failed step.
 inline constexpr char drew_after_failure[] =
     "fault library: the program drew after a failed start-up step\n";
+
+// Names a file where the fault library notes, a line each and in order, the program's shut-down
+// ("shut_down", its one call of clear_keybuf) and the library's ("allegro_exit").
+inline constexpr char ending_log_variable[] = "POLYPULSE_E2E_ENDING_LOG";

@@ -70,3 +70,8 @@ void request_close(Display* display, unsigned long window) {
     XErrorTrap trap(display);
     XSendEvent(display, window, False, NoEventMask, &event);
 }
+
+void destroy_window(Display* display, unsigned long window) {
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}

@@ -22,3 +22,7 @@ bool accepts_close_requests(_XDisplay* display, unsigned long window);
 // The request a window manager sends when its close button is clicked: a WM_PROTOCOLS client
 // message carrying WM_DELETE_WINDOW.
 void request_close(_XDisplay* display, unsigned long window);
+
+// Destroys the window from the test's own connection, as a misbehaving client or a window
+// manager's "destroy" action can.
+void destroy_window(_XDisplay* display, unsigned long window);

@@ -21,11 +21,11 @@ char process_state(pid_t pid) {
 
 }  // namespace
 
-Program::Program(const std::string& binary, const std::vector<std::string>& environment,
-                 const std::string& work_dir)
+Program::Program(const std::vector<std::string>& command,
+                 const std::vector<std::string>& environment, const std::string& work_dir)
     : stdout_path_(work_dir + "/stdout"), stderr_path_(work_dir + "/stderr") {
     SpawnRequest request;
-    request.argv = {binary};
+    request.argv = command;
     request.environment = environment;
     request.stdout_path = stdout_path_;
     request.stderr_path = stderr_path_;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-// The built program, run as a separate process with exactly the environment given, its
+// The built program (the command's first word, or the program it runs), run as a separate process with exactly the environment given, its
 // standard output and error captured in files.
 class Program {
 public:
-    Program(const std::string& binary, const std::vector<std::string>& environment,
+    Program(const std::vector<std::string>& command, const std::vector<std::string>& environment,
             const std::string& work_dir);
     // Ends the program if it is still running, so that no failed test leaves it behind.
     ~Program();

@@ -53,7 +53,7 @@ long most_frames_by_now(Clock::time_point started) { return elapsed_ms(started) 
 
 }  // namespace
 
-Session::Session() : work_dir_(make_work_dir()) {}
+Session::Session(const XServer::Options& server) : work_dir_(make_work_dir()), server_(server) {}
 
 Session::~Session() {
     program_.reset();
@@ -81,7 +81,9 @@ void Session::launch(const Launch& how) {
     }
     environment.insert(environment.end(), how.extra_environment.begin(),
                        how.extra_environment.end());
-    program_.emplace(POLYPULSE_BINARY, environment, work_dir_);
+    std::vector<std::string> command = how.through;
+    command.push_back(POLYPULSE_BINARY);
+    program_.emplace(command, environment, work_dir_);
 }
 
 void Session::throw_if_ended(const std::string& while_waiting_for) {

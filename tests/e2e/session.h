@@ -23,9 +23,12 @@ public:
         Display display = Display::own;
         std::string path = "/usr/local/bin:/usr/bin:/bin";
         std::vector<std::string> extra_environment;
+        // Runs the program through this command (e.g. a shell that sets up its signals first);
+        // the program's path is its last argument.
+        std::vector<std::string> through;
     };
 
-    Session();
+    explicit Session(const XServer::Options& server = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

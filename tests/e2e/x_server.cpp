@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -40,7 +42,31 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-XServer::XServer() {
+// One entry that matches every display: the server loads all the entries of its -auth file
+// whatever their display, and a client takes an entry of family "wild" for any server.
+std::string write_authority_file(const std::vector<unsigned char>& cookie) {
+    char path[] = "/tmp/polypulse-e2e-auth-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        throw std::runtime_error("mkstemp failed");
+    }
+    close(fd);
+    std::string record;
+    const auto counted = [&record](const std::string& bytes) {
+        record += static_cast<char>(bytes.size() >> 8);
+        record += static_cast<char>(bytes.size() & 0xff);
+        record += bytes;
+    };
+    record += "\xff\xff";  // FamilyWild
+    counted("");            // address
+    counted("");            // display number
+    counted("MIT-MAGIC-COOKIE-1");
+    counted(std::string(cookie.begin(), cookie.end()));
+    std::ofstream(path, std::ios::binary) << record;
+    return path;
+}
+
+XServer::XServer(const Options& options) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
@@ -54,6 +80,10 @@ XServer::XServer() {
 
     SpawnRequest request;
     request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    if (!options.cookie.empty()) {
+        auth_path_ = write_authority_file(options.cookie);
+        request.argv.insert(request.argv.end(), {"-auth", auth_path_});
+    }
     request.inherit_environment = true;
     request.dup_to_3 = fds[1];
     request.stdout_path = "/dev/null";
@@ -70,7 +100,16 @@ XServer::XServer() {
     }
     name_ = ":" + number;
 
+    static const char cookie_name[] = "MIT-MAGIC-COOKIE-1";
+    if (!options.cookie.empty()) {
+        XSetAuthorization(const_cast<char*>(cookie_name), sizeof cookie_name - 1,
+                          reinterpret_cast<char*>(const_cast<unsigned char*>(options.cookie.data())),
+                          static_cast<int>(options.cookie.size()));
+    }
     display_ = XOpenDisplay(name_.c_str());
+    if (!options.cookie.empty()) {
+        XSetAuthorization(nullptr, 0, nullptr, 0);  // back to XAUTHORITY for later connections
+    }
     if (display_ == nullptr) {
         stop();
         throw std::runtime_error("cannot connect to our own Xvfb at " + name_);
@@ -78,6 +117,20 @@ XServer::XServer() {
 }
 
 XServer::~XServer() { stop(); }
+
+void XServer::kill_with(int signal) {
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+    if (pid_ > 0) {
+        kill(pid_, signal);
+        if (!wait_for_exit(pid_, std::chrono::seconds(5))) {
+            end_child(pid_, std::chrono::seconds(1));
+        }
+        pid_ = -1;
+    }
+}
 
 void XServer::stop() {
     if (display_ != nullptr) {
@@ -90,5 +143,8 @@ void XServer::stop() {
     }
     if (!log_path_.empty()) {
         unlink(log_path_.c_str());
+    }
+    if (!auth_path_.empty()) {
+        unlink(auth_path_.c_str());
     }
 }

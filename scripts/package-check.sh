@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it system-wide with apt and checks it as a user would meet
+# it: `polypulse` found on the PATH runs in an X display and ends with status 0 on Esc, `man`
+# shows its page without warnings, its desktop entry validates, lintian finds no error in the
+# package, and `apt-get remove` takes it away again.
+#
+# Installing a package changes the whole machine, so this needs root or sudo, and scripts/test.sh
+# runs it only in CI or when asked (`scripts/test.sh --package`). The package is removed at the
+# end unless it was installed before the check began (then the check leaves this build of it).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! sudo -n true 2>/dev/null; then
+        echo "package-check: installs a package system-wide, so needs root or sudo" >&2
+        exit 1
+    fi
+    as_root=(sudo)
+fi
+# Waits for the package database when another apt or dpkg holds it, rather than failing.
+apt_get() {
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@"
+}
+installed() { dpkg-query -W -f='${Status}' polypulse 2>/dev/null | grep -q 'install ok installed'; }
+
+# Only this check needs these: they stay off the list that every build installs.
+"$root/scripts/install-deps.sh" lintian desktop-file-utils man-db xdotool
+
+deb=$(cd "$root" && scripts/package.sh)
+echo "package-check: built $deb"
+
+was_installed=false
+installed && was_installed=true
+removed=false
+cleanup() {
+    if [ "$was_installed" = false ] && [ "$removed" = false ] && installed; then
+        apt_get remove polypulse >/dev/null || true
+    fi
+}
+trap cleanup EXIT
+apt_get install "$deb" >/dev/null
+installed || { echo "package-check: apt did not install $deb" >&2; exit 1; }
+
+passed=0
+failed=0
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        echo "package-check: ok      $name"
+        passed=$((passed + 1))
+    else
+        echo "package-check: FAILED  $name"
+        failed=$((failed + 1))
+    fi
+}
+
+on_path() {
+    local found
+    found=$(command -v polypulse) || { echo "polypulse is not on the PATH ($PATH)" >&2; return 1; }
+    dpkg-query -S "$found" >/dev/null 2>&1 || {
+        echo "$found, first on the PATH, is not the package's" >&2
+        return 1
+    }
+}
+
+# tools/capture runs the program in an Xvfb of its own, holds Esc once the window shows frames,
+# and succeeds only on exit status 0 within its time limits. Given a bare name, it starts the
+# program through the PATH; it keeps a picture of the installed program's window.
+runs_and_ends_on_esc() {
+    "$root/tools/capture" --program polypulse --seconds 2 --output "$root/build/package/capture"
+}
+
+# `man` finds the page by name, as `man polypulse` does, and groff's warnings go to stderr.
+man_page_renders() {
+    local warnings
+    warnings=$(MANWIDTH=80 man --warnings polypulse 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "$warnings" >&2; return 1; }
+    [ "$(man -w polypulse)" = /usr/share/man/man6/polypulse.6.gz ] || {
+        echo "man finds $(man -w polypulse), not the package's page in section 6" >&2
+        return 1
+    }
+}
+
+desktop_entry_validates() {
+    desktop-file-validate /usr/share/applications/polypulse.desktop
+}
+
+# Warnings are shown but allowed (the package has none). Should one ever need overriding, the
+# override goes into a lintian overrides file that the package installs, with a comment on why.
+lintian_finds_no_error() {
+    lintian --fail-on error "$deb"
+}
+
+removes() {
+    apt_get remove polypulse >/dev/null && removed=true
+    ! installed && [ ! -e /usr/bin/polypulse ] && [ ! -e /usr/share/man/man6/polypulse.6.gz ] &&
+        [ ! -e /usr/share/applications/polypulse.desktop ]
+}
+
+check "polypulse on the PATH is the package's" on_path
+check "it runs in an X display and Esc ends it with 0" runs_and_ends_on_esc
+check "its manual page renders without warnings" man_page_renders
+check "its desktop entry validates" desktop_entry_validates
+check "lintian finds no error" lintian_finds_no_error
+skipped=0
+if [ "$was_installed" = false ]; then
+    check "apt-get remove takes it away" removes
+else
+    echo "package-check: skipped removal: polypulse was installed before the check, and stays"
+    skipped=1
+fi
+
+echo "package-check: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]

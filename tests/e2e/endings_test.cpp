@@ -1,0 +1,271 @@
+// Every way a run can end besides Esc: a stop signal, a stop signal that the program was started
+// with ignored, the X server going away, the window destroyed by another client, a server that
+// refuses the connection, a library that cannot start. What these guard against are races with
+// the frame loop (the library shutting down from a signal handler or from Xlib's exit while a
+// frame is drawn), so the racy cases run several times, each at a moment drawn at random; the
+// seed is in the failure message.
+#include "faults.h"
+#include "input.h"
+#include "session.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto window_bound = 5000ms;
+// Generous: the sanitizer build checks the heap as it ends, and a frame can take a while.
+constexpr auto end_bound = 5000ms;
+constexpr int racy_runs = 8;
+
+class RandomMoments {
+public:
+    RandomMoments() : seed_(std::random_device{}()), engine_(seed_) {}
+
+    milliseconds between(milliseconds low, milliseconds high) {
+        return milliseconds(
+            std::uniform_int_distribution<long>(low.count(), high.count())(engine_));
+    }
+
+    std::vector<unsigned char> cookie() {
+        std::vector<unsigned char> bytes(16);
+        for (unsigned char& byte : bytes) {
+            byte = static_cast<unsigned char>(std::uniform_int_distribution<int>(0, 255)(engine_));
+        }
+        return bytes;
+    }
+
+    std::string trace() const { return "random seed " + std::to_string(seed_); }
+
+private:
+    unsigned seed_;
+    std::mt19937 engine_;
+};
+
+// The program's end within the bound; a failure (not an exception) if it hangs.
+ExitStatus ending_of(Program& program) {
+    const auto status = program.wait_for_exit(end_bound);
+    if (!status) {
+        ADD_FAILURE() << "still running " << end_bound.count() << " ms later: it hangs";
+        return {};
+    }
+    EXPECT_FALSE(!status->exited && (status->signal == SIGABRT || status->signal == SIGSEGV))
+        << status->describe() << "; standard error:\n" << program.standard_error();
+    EXPECT_EQ(program.standard_output(), "");
+    return *status;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+// --- Stop signals ----------------------------------------------------------------------------
+
+struct StopSignal {
+    const char* name;
+    int number;
+};
+void PrintTo(const StopSignal& signal, std::ostream* out) { *out << signal.name; }
+
+class EndedBySignal : public testing::TestWithParam<StopSignal> {};
+
+// Sent at any moment from start-up to well into the frames, the signal ends the run between two
+// frames, and the process then ends by that same signal, so that its parent sees the usual
+// status (130 after Ctrl+C, 143 after kill), without a word on either stream. Once the window is
+// up, the program is known to be past its start and must first shut down as after Esc, and then
+// have the library shut down; a signal that comes sooner may find the process still loading,
+// where its default action is the right one.
+TEST_P(EndedBySignal, EndsTheProcessByThatSignalAtAnyMoment) {
+    const int signal = GetParam().number;
+    RandomMoments moments;
+    SCOPED_TRACE(moments.trace());
+    for (int run = 0; run < racy_runs; ++run) {
+        Session session;
+        const std::string ending_log = session.work_dir() + "/ending";
+        Session::Launch how;
+        how.extra_environment = {"LD_PRELOAD=" FAULT_LIBRARY,
+                                 std::string(ending_log_variable) + "=" + ending_log};
+        session.launch(how);
+        const milliseconds after = moments.between(0ms, 1500ms);
+        SCOPED_TRACE("sent " + std::to_string(after.count()) + " ms after the start");
+        std::this_thread::sleep_until(session.program().started() + after);
+        const bool window_up = !viewable_top_level_windows(session.server().display()).empty();
+        kill(session.program().pid(), signal);
+
+        const ExitStatus status = ending_of(session.program());
+        EXPECT_TRUE(!status.exited && status.signal == signal) << status.describe();
+        EXPECT_EQ(session.program().standard_error(), "");
+        if (window_up) {
+            EXPECT_EQ(read_file(ending_log), "shut_down\nallegro_exit\n");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramRun, EndedBySignal,
+                         testing::Values(StopSignal{"Interrupt", SIGINT},
+                                         StopSignal{"Terminate", SIGTERM},
+                                         StopSignal{"HangUp", SIGHUP},
+                                         StopSignal{"Quit", SIGQUIT}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A background job of a script starts with SIGINT ignored; it must stay ignored (the library's
+// start-up installs a handler of its own over it), and Esc must still end the run with 0.
+TEST(ProgramRun, KeepsRunningThroughAnInterruptItWasStartedToIgnore) {
+    RandomMoments moments;
+    SCOPED_TRACE(moments.trace());
+    for (int run = 0; run < racy_runs / 2; ++run) {
+        Session session;
+        Session::Launch how;
+        how.through = {"/bin/sh", "-c", "trap '' INT; exec \"$0\""};
+        session.launch(how);
+        for (const milliseconds after : {moments.between(0ms, 600ms), moments.between(600ms, 1200ms)}) {
+            std::this_thread::sleep_until(session.program().started() + after);
+            kill(session.program().pid(), SIGINT);
+        }
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(session.program().running()) << session.program().standard_error();
+
+        session.wait_for_window(window_bound);
+        session.hold_escape_until_exit(end_bound);
+        const ExitStatus status = ending_of(session.program());
+        EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
+        EXPECT_EQ(session.program().standard_error(), "");
+    }
+}
+
+// --- The display going away ------------------------------------------------------------------
+
+// One line on standard error that names what happened, and status 255: never Xlib's exit(1)
+// from the library's input thread racing the frame loop into an abort.
+void expect_one_line_and_255(Program& program, const std::string& names) {
+    const ExitStatus status = ending_of(program);
+    EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
+    const std::vector<std::string> lines = lines_of(program.standard_error());
+    ASSERT_EQ(lines.size(), 1u) << program.standard_error();
+    EXPECT_NE(lines[0].find(names), std::string::npos) << lines[0];
+}
+
+struct ServerEnd {
+    const char* name;
+    int signal;
+};
+void PrintTo(const ServerEnd& end, std::ostream* out) { *out << end.name; }
+
+class LosingTheServer : public testing::TestWithParam<ServerEnd> {};
+
+TEST_P(LosingTheServer, EndsWithOneMessageAndStatus255) {
+    RandomMoments moments;
+    SCOPED_TRACE(moments.trace());
+    for (int run = 0; run < racy_runs; ++run) {
+        Session session;
+        session.launch();
+        session.wait_for_window(window_bound);
+        const std::string display = session.server().name();
+        std::this_thread::sleep_for(moments.between(0ms, 1000ms));
+        session.server().kill_with(GetParam().signal);
+
+        expect_one_line_and_255(session.program(),
+                                "Lost the connection to the X display " + display);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramRun, LosingTheServer,
+                         testing::Values(ServerEnd{"Terminated", SIGTERM},
+                                         ServerEnd{"Killed", SIGKILL}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ProgramRun, EndsWithOneMessageAndStatus255WhenItsWindowIsDestroyed) {
+    RandomMoments moments;
+    SCOPED_TRACE(moments.trace());
+    for (int run = 0; run < racy_runs / 2; ++run) {
+        Session session;
+        session.launch();
+        const WindowInfo window = session.wait_for_window(window_bound);
+        std::this_thread::sleep_for(moments.between(0ms, 1000ms));
+        destroy_window(session.server().display(), window.id);
+
+        expect_one_line_and_255(session.program(), "The window was destroyed");
+    }
+}
+
+// --- Start-up that cannot reach the display --------------------------------------------------
+
+// Each message says what is wrong; none blames a display that is not the cause.
+TEST(ProgramRun, StartUpMessagesSayWhatFailed) {
+    struct Case {
+        const char* name;
+        Session::Display display;
+        std::vector<std::string> environment;
+        std::string message;
+    };
+    const std::string no_server_prefix = "Cannot open the X display :";
+    const std::string no_server_causes =
+        ": no X server is running there, or it refused the connection (for example, a missing "
+        "or wrong X authority)";
+    const Case cases[] = {
+        {"unset", Session::Display::unset, {}, "Cannot open a window: DISPLAY is not set"},
+        {"empty", Session::Display::unset, {"DISPLAY="}, "Cannot open a window: DISPLAY is empty"},
+        {"no server", Session::Display::without_server, {}, ""},
+        {"the library alone", Session::Display::own,
+         {"LD_PRELOAD=" FAULT_LIBRARY, std::string(fault_variable) + "=init",
+          // Where the library cannot show a dialog, the text goes to standard error.
+          "PATH=/nonexistent"},
+         std::string("Cannot start the Allegro library: ") + injected_init_error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        Session::Launch how;
+        how.display = c.display;
+        how.extra_environment = c.environment;
+        session.launch(how);
+        const ExitStatus status = ending_of(session.program());
+        EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
+        const std::string error = session.program().standard_error();
+        if (c.message.empty()) {
+            EXPECT_EQ(error.rfind(no_server_prefix, 0), 0u) << error;
+            EXPECT_NE(error.find(no_server_causes + "\n"), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(error, c.message + "\n");
+        }
+    }
+}
+
+// A server that demands a cookie the program does not hold: Xlib prints the server's reason
+// itself, and the program's own line names the display and the likely causes.
+TEST(ProgramRun, ARefusedConnectionIsNotCalledAMissingDisplay) {
+    RandomMoments moments;
+    Session session(XServer::Options{moments.cookie()});
+    const std::string wrong = write_authority_file(moments.cookie());
+    Session::Launch how;
+    how.extra_environment = {"XAUTHORITY=" + wrong};
+    session.launch(how);
+    const ExitStatus status = ending_of(session.program());
+    std::remove(wrong.c_str());
+
+    EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
+    const std::vector<std::string> lines = lines_of(session.program().standard_error());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Cannot open the X display " + session.server().name() +
+                                ": no X server is running there, or it refused the connection "
+                                "(for example, a missing or wrong X authority)");
+}
+
+}  // namespace
