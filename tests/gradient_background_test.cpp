@@ -279,6 +279,17 @@ std::string first_difference(BITMAP* a, BITMAP* b) {
     return "";
 }
 
+// draw() and draw_with_library(), each on a bitmap of the case's shape, leave the same bytes.
+void expect_draws_alike(const TargetCase& c, const GradientBackground& background,
+                        int bitmap_depth) {
+    const UniqueBitmap fast = painted(c, [&](BITMAP* b) { background.draw(b); });
+    const UniqueBitmap plain = painted(c, [&](BITMAP* b) { background.draw_with_library(b); });
+    ASSERT_NE(fast, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(bitmap_color_depth(fast.get()), bitmap_depth);
+    EXPECT_EQ(first_difference(fast.get(), plain.get()), "");
+}
+
 // Early frames, a late one, and frames whose last column (12.7 million) and also last row
 // (16.6 million) have left the int range, where levels wrap to negative values.
 const std::vector<std::pair<long, GradientBackground>>& frames_early_and_late() {
@@ -310,14 +321,7 @@ TEST(GradientDrawTest, PaintsWhatTheLibraryPaintsAtEveryDepthOnEveryKindOfTarget
                 }
                 SCOPED_TRACE(testing::Message() << depth << " bits, frame " << frame << ", "
                                                 << c.name);
-                const UniqueBitmap fast =
-                    painted(c, [&](BITMAP* b) { background.draw(b); });
-                const UniqueBitmap plain =
-                    painted(c, [&](BITMAP* b) { background.draw_with_library(b); });
-                ASSERT_NE(fast, nullptr);
-                ASSERT_NE(plain, nullptr);
-                ASSERT_EQ(bitmap_color_depth(fast.get()), depth);
-                EXPECT_EQ(first_difference(fast.get(), plain.get()), "");
+                expect_draws_alike(c, background, depth);
             }
         }
     }
@@ -336,13 +340,7 @@ TEST(GradientDrawTest, PaintsWhatTheLibraryPaintsOnABitmapOfAnotherDepth) {
                                         << c.bitmap_depth << "-bit bitmap");
         const ColourDepth at(c.packing_depth);
         const TargetCase target{.name = "the back buffer", .bitmap_depth = c.bitmap_depth};
-        const UniqueBitmap fast = painted(target, [&](BITMAP* b) { background.draw(b); });
-        const UniqueBitmap plain =
-            painted(target, [&](BITMAP* b) { background.draw_with_library(b); });
-        ASSERT_NE(fast, nullptr);
-        ASSERT_NE(plain, nullptr);
-        ASSERT_EQ(bitmap_color_depth(fast.get()), c.bitmap_depth);
-        EXPECT_EQ(first_difference(fast.get(), plain.get()), "");
+        expect_draws_alike(target, background, c.bitmap_depth);
     }
 }
 
