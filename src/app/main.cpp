@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 #include "app/stopwatch.h"
+#include "scene/chord_pen_check.h"
 #include "scene/gradient_background.h"
 #include "scene/pulsing_polygon.h"
 
@@ -22,6 +23,8 @@ int main() {
     if (back_buffer == nullptr) {
         fail("Cannot create the back buffer\n");
     }
+    // The fast chords for the whole run if they paint what this library's `line` paints.
+    const PolygonDraw draw_polygon = checked_polygon_draw(bitmap_color_depth(back_buffer));
 
     GradientBackground background;
     Stopwatch stopwatch;
@@ -35,7 +38,7 @@ int main() {
         background.update();
         polygon.update();
         background.draw(back_buffer);
-        polygon.draw(back_buffer);
+        (polygon.*draw_polygon)(back_buffer);
         blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
         clear_bitmap(back_buffer);
         rest(rest_ms);
