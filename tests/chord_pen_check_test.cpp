@@ -33,9 +33,9 @@ void line_clipped_short(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
     ++b->cr;
 }
 
-// Nothing at all for segments over ten thousand pixels long, as if the arithmetic had overflowed.
+// Nothing at all for segments over 4000 pixels long, as if its arithmetic had overflowed.
 void line_giving_up_on_long_segments(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
-    if (std::abs(x2 - x1) <= 10000 && std::abs(y2 - y1) <= 10000) {
+    if (std::abs(x2 - x1) <= 4000 && std::abs(y2 - y1) <= 4000) {
         line(b, x1, y1, x2, y2, color);
     }
 }

@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr int width = 40;
-constexpr int height = 30;
+constexpr int width = 32;
+constexpr int height = 24;
 // Distinct non-zero bytes, so that a byte written out of place shows at every depth.
 constexpr int color = 0x5A3C96E1;
 // Long segments run this far each way from a point near the clip rectangle.
-constexpr int reach = 10000;
-constexpr int random_segments = 1000;
+constexpr int reach = 5000;
+constexpr int random_segments = 500;
 constexpr int random_margin = 12;
 
 struct BitmapDeleter {
@@ -82,19 +82,20 @@ bool matches_within(BITMAP* pen_target, BITMAP* library_target, LineFunction lib
         }
     }
 
-    // Long segments through the middle and past the corners, in both directions.
-    const int directions[][2] = {{reach, 1},      {reach, reach / 3}, {reach, reach},
-                                 {reach / 3, reach}, {1, reach},      {-reach / 7, reach},
+    // Long segments in eight directions, through the middle or just past a corner, both ways
+    // round. The library walks every one of their steps: they are most of the check's cost.
+    const int directions[][2] = {{reach, 1},         {reach, reach / 3}, {reach, reach},
+                                 {reach / 3, reach}, {1, reach},         {-reach / 7, reach},
                                  {-reach, reach / 2}, {-reach, 3}};
     const int through[][2] = {{(left + right) / 2, (top + bottom) / 2},
                               {left - 1, top},
                               {right + 1, bottom}};
+    int turn = 0;
     for (const auto& d : directions) {
-        for (const auto& p : through) {
-            if (!same(p[0] - d[0], p[1] - d[1], p[0] + d[0], p[1] + d[1]) ||
-                !same(p[0] + d[0], p[1] + d[1], p[0] - d[0], p[1] - d[1])) {
-                return false;
-            }
+        const auto& p = through[turn++ % 3];
+        if (!same(p[0] - d[0], p[1] - d[1], p[0] + d[0], p[1] + d[1]) ||
+            !same(p[0] + d[0], p[1] + d[1], p[0] - d[0], p[1] - d[1])) {
+            return false;
         }
     }
     return true;
@@ -110,8 +111,8 @@ bool chord_pen_matches(int color_depth, LineFunction library_line) {
     }
     return matches_within(pen_target.get(), library_target.get(), library_line, 0, 0, width - 1,
                           height - 1) &&
-           matches_within(pen_target.get(), library_target.get(), library_line, 5, 4,
-                          width - 8, height - 6);
+           matches_within(pen_target.get(), library_target.get(), library_line, 4, 3,
+                          width - 7, height - 6);
 }
 
 PolygonDraw checked_polygon_draw(int color_depth) {

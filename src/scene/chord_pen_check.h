@@ -13,7 +13,7 @@ using PolygonDraw = void (PulsingPolygon::*)(BITMAP*) const;
 // Whether ChordPen paints exactly what `library_line` paints, on memory bitmaps of the given colour
 // depth: a fixed set of a few thousand segments in every direction, ending on, inside and beside
 // every edge of the clip rectangle (the whole bitmap, and a smaller one), plus segments running
-// twenty thousand pixels across. ChordPen follows the path of the library it was written
+// ten thousand pixels across. ChordPen follows the path of the library it was written
 // against; a build of the library that draws lines differently is caught here.
 bool chord_pen_matches(int color_depth, LineFunction library_line);
 
