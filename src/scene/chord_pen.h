@@ -10,8 +10,8 @@ struct BITMAP;
 // step k moves the shorter axis (of extent a) by floor((2ak + L) / 2L): the pixel nearest the ideal
 // segment, exact halves going away from the first endpoint. Each pixel is then clipped on its own,
 // so what shows is that path cut to the clip rectangle. A segment is first tested against the clip
-// rectangle grown by a pixel (the path never strays half a pixel from the ideal segment, so no
-// segment that paints is lost); one that crosses it has the first and last step inside worked out
+// rectangle grown by a pixel (the path never strays more than half a pixel from the ideal
+// segment, so no segment that paints is lost); one that crosses it has the first and last step inside worked out
 // in closed form, and only those steps are written.
 //
 // Pixels go straight into the rows of a memory bitmap at 8, 15, 16, 24 and 32 bits in the solid

@@ -36,8 +36,9 @@ bool same_pixels(BITMAP* a, BITMAP* b) {
     return true;
 }
 
-// Compares the two on one clip rectangle (inclusive bounds), a segment at a time on cleared
-// bitmaps, so that no pixel of one segment can hide a wrong pixel of another.
+// Compares the two on one clip rectangle (inclusive bounds), a segment at a time, each drawn on a
+// freshly cleared rectangle so that no pixel of one segment can hide a wrong pixel of another. (A
+// pixel wrongly painted outside the rectangle is never cleared and fails every comparison after.)
 bool matches_within(BITMAP* pen_target, BITMAP* library_target, LineFunction library_line,
                     int left, int top, int right, int bottom) {
     set_clip_rect(pen_target, left, top, right, bottom);
