@@ -1,6 +1,7 @@
 #include "app/start_up.h"
 #include "app/stop_signals.h"
 #include "app/stopwatch.h"
+#include "scene/chord_pen_check.h"
 #include "scene/gradient_background.h"
 #include "scene/pulsing_polygon.h"
 
@@ -15,7 +16,7 @@ constexpr int rest_ms = 10;
 
 // Runs frames until Esc is held or a stop signal arrives, and shuts down. Returns the signal
 // that ended the run, or 0 for Esc. The scene lives only here, so it is gone when this returns.
-int run(BITMAP* back_buffer, const StopSignals& stop_signals) {
+int run(BITMAP* back_buffer, PolygonDraw draw_polygon, const StopSignals& stop_signals) {
     GradientBackground background;
     Stopwatch stopwatch;
     PulsingPolygon polygon(SCREEN_W / 2, SCREEN_H / 2, initial_radius,
@@ -29,7 +30,7 @@ int run(BITMAP* back_buffer, const StopSignals& stop_signals) {
         background.update();
         polygon.update();
         background.draw(back_buffer);
-        polygon.draw(back_buffer);
+        (polygon.*draw_polygon)(back_buffer);
         blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
         clear_bitmap(back_buffer);
         rest(rest_ms);
@@ -51,8 +52,10 @@ int main() {
     if (back_buffer == nullptr) {
         fail("Cannot create the back buffer\n");
     }
+    // The fast chords for the whole run if they paint what this library's `line` paints.
+    const PolygonDraw draw_polygon = checked_polygon_draw(bitmap_color_depth(back_buffer));
 
-    if (const int stop_signal = run(back_buffer, stop_signals); stop_signal != 0) {
+    if (const int stop_signal = run(back_buffer, draw_polygon, stop_signals); stop_signal != 0) {
         // The library shuts down between frames, as it does at exit after Esc; then the
         // process ends by the signal, so that whoever sent it sees it obeyed.
         allegro_exit();

@@ -1,5 +1,7 @@
 #include "scene/pulsing_polygon.h"
 
+#include "scene/chord_pen.h"
+
 #include <allegro.h>
 
 #include <cmath>
@@ -72,7 +74,16 @@ void PulsingPolygon::add_vertices(int n) {
     angle_step_ = two_pi / static_cast<float>(count);
 }
 
-void PulsingPolygon::draw(BITMAP* target) const { draw_with_library(target); }
+void PulsingPolygon::draw(BITMAP* target) const {
+    // makecol's result depends only on the colour depth and, at 8 bits, the palette (or its
+    // rgb_map), none of which a draw changes: one call gives what every chord's own call would.
+    const ChordPen pen(target, makecol(255, 255, 255));
+    for (int i = 0; i < vertex_count_; ++i) {
+        for (int j = i + 2; j < vertex_count_; ++j) {
+            pen.line(vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j]);
+        }
+    }
+}
 
 void PulsingPolygon::draw_with_library(BITMAP* target) const {
     for (int i = 0; i < vertex_count_; ++i) {

@@ -21,7 +21,8 @@ public:
 
     // Advances the figure by one frame and recomputes its vertices.
     void update();
-    // Draws (n - 1)(n - 2) / 2 white chords; lines leaving the target are clipped by the library.
+    // Draws (n - 1)(n - 2) / 2 white chords, clipped to the target's clip rectangle, through a
+    // ChordPen: only the pixels that land in the target are visited.
     void draw(BITMAP* target) const;
     // The same chords, one library `line` and one `makecol` each: the reference that draw()
     // must match pixel for pixel.

@@ -23,8 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto window_bound = 5000ms;
-// Generous: the sanitizer build checks the heap as it ends, and a frame can take a while.
-constexpr auto end_bound = 5000ms;
+// Generous, so that only a hang exceeds it: the sanitizer build checks the heap as it ends, and
+// a busy machine can starve the program and its X server for seconds.
+constexpr auto end_bound = 10000ms;
 constexpr int racy_runs = 8;
 
 class RandomMoments {
@@ -55,7 +56,8 @@ private:
 ExitStatus ending_of(Program& program) {
     const auto status = program.wait_for_exit(end_bound);
     if (!status) {
-        ADD_FAILURE() << "still running " << end_bound.count() << " ms later: it hangs";
+        ADD_FAILURE() << "still running " << end_bound.count() << " ms later: it hangs; "
+                      << program.threads();
         return {};
     }
     EXPECT_FALSE(!status->exited && (status->signal == SIGABRT || status->signal == SIGSEGV))

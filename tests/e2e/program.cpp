@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -61,6 +62,24 @@ void Program::freeze() {
 }
 
 void Program::thaw() { kill(pid_, SIGCONT); }
+
+std::string Program::threads() const {
+    const std::string task_dir = "/proc/" + std::to_string(pid_) + "/task";
+    std::string text = "threads:";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(task_dir, error)) {
+        const std::string tid = task.path().filename().string();
+        const auto first_line = [&](const char* file) {
+            std::ifstream in(task.path() / file);
+            std::string line;
+            std::getline(in, line);
+            return line;
+        };
+        text += "\n  " + tid + " " + first_line("comm") + " state " +
+                process_state(static_cast<pid_t>(std::stol(tid))) + " in " + first_line("wchan");
+    }
+    return text;
+}
 
 long Program::resident_kib() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");

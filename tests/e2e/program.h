@@ -31,6 +31,10 @@ public:
     void freeze();
     void thaw();
 
+    // Each thread's name, state and the kernel function it waits in, from /proc: what a hung
+    // program is doing.
+    std::string threads() const;
+
     // Resident set size from /proc, in KiB.
     long resident_kib() const;
 

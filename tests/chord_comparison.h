@@ -1,0 +1,217 @@
+#pragma once
+
+// What the chord comparisons share: random segments of every kind the chord pen must get right,
+// whole-bitmap equality with the first differing pixel, and the library's own draw of a figure.
+#include "scene/pulsing_polygon.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+
+// Every depth the library draws memory bitmaps in.
+inline constexpr int color_depths[] = {8, 15, 16, 24, 32};
+
+struct Segment {
+    int x1, y1, x2, y2;
+
+    Segment reversed() const { return {x2, y2, x1, y1}; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Segment& s) {
+    return out << "(" << s.x1 << ", " << s.y1 << ") to (" << s.x2 << ", " << s.y2 << ")";
+}
+
+// A clip rectangle, inclusive on every side, as set_clip_rect takes it.
+struct ClipRect {
+    int left, top, right, bottom;
+};
+
+inline int bytes_per_pixel(BITMAP* bitmap) {
+    return (bitmap_color_depth(bitmap) + 7) / 8;
+}
+
+inline std::string hex(int value) {
+    std::ostringstream text;
+    text << "0x" << std::hex << static_cast<std::uint32_t>(value);
+    return text.str();
+}
+
+// Zeroes every pixel of a memory bitmap, whatever its clip rectangle (clear_bitmap keeps to it).
+inline void wipe(BITMAP* bitmap) {
+    const auto row_bytes = static_cast<std::size_t>(bitmap->w * bytes_per_pixel(bitmap));
+    for (int y = 0; y < bitmap->h; ++y) {
+        std::memset(bitmap->line[y], 0, row_bytes);
+    }
+}
+
+inline bool blank(BITMAP* bitmap) {
+    const auto row_bytes = static_cast<std::size_t>(bitmap->w * bytes_per_pixel(bitmap));
+    for (int y = 0; y < bitmap->h; ++y) {
+        const unsigned char* row = bitmap->line[y];
+        if (std::any_of(row, row + row_bytes, [](unsigned char byte) { return byte != 0; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Empty when the two memory bitmaps (same size and depth) hold the same bytes; otherwise where
+// they first differ and the two pixel values there.
+inline std::string first_difference(BITMAP* drawn, BITMAP* expected) {
+    const auto row_bytes = static_cast<std::size_t>(drawn->w * bytes_per_pixel(drawn));
+    for (int y = 0; y < drawn->h; ++y) {
+        if (std::memcmp(drawn->line[y], expected->line[y], row_bytes) == 0) {
+            continue;
+        }
+        for (int x = 0; x < drawn->w; ++x) {
+            const int a = getpixel(drawn, x, y);
+            const int b = getpixel(expected, x, y);
+            if (a != b) {
+                std::ostringstream text;
+                text << "pixel (" << x << ", " << y << ") is " << hex(a) << ", the library's is "
+                     << hex(b);
+                return text.str();
+            }
+        }
+    }
+    return {};
+}
+
+// The figure through the library's `line`, as draw_with_library() paints it, but without the calls
+// for chords whose bounding box misses the clip rectangle: every pixel of a path lies in its
+// bounding box and the library clips every pixel, so those calls paint nothing (the library skips
+// them too, but only after its makecol). Far cheaper for the large late figures, whose chords
+// mostly miss.
+inline void draw_with_library_where_it_can_land(const PulsingPolygon& polygon, BITMAP* target) {
+    const int n = polygon.vertex_count();
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 2; j < n; ++j) {
+            const int x1 = polygon.vertex_x(i);
+            const int y1 = polygon.vertex_y(i);
+            const int x2 = polygon.vertex_x(j);
+            const int y2 = polygon.vertex_y(j);
+            if (std::max(x1, x2) >= target->cl && std::min(x1, x2) < target->cr &&
+                std::max(y1, y2) >= target->ct && std::min(y1, y2) < target->cb) {
+                line(target, x1, y1, x2, y2, makecol(255, 255, 255));
+            }
+        }
+    }
+}
+
+// Sets the library's colour depth (and at 8 bits a palette, which makecol needs) for one scope.
+class ColorDepthScope {
+public:
+    explicit ColorDepthScope(int depth) : previous_(get_color_depth()) {
+        set_color_depth(depth);
+        if (depth == 8) {
+            set_palette(default_palette);
+        }
+    }
+    ~ColorDepthScope() { set_color_depth(previous_); }
+    ColorDepthScope(const ColorDepthScope&) = delete;
+    ColorDepthScope& operator=(const ColorDepthScope&) = delete;
+
+private:
+    int previous_;
+};
+
+// Random segments around a clip rectangle, from a seed.
+class RandomSegments {
+public:
+    static constexpr int far_reach = 1'000'000;
+
+    RandomSegments(std::uint64_t seed, ClipRect clip) : numbers_(seed), clip_(clip) {}
+
+    // Endpoints within a few pixels of the rectangle, each coordinate often exactly on or beside
+    // an edge; one in four segments is vertical, horizontal or a single point.
+    Segment near() {
+        Segment s{near_x(), near_y(), near_x(), near_y()};
+        switch (between(0, 15)) {
+        case 0:
+            s.x2 = s.x1;
+            break;
+        case 1:
+            s.y2 = s.y1;
+            break;
+        case 2:
+            s.x2 = s.x1;
+            s.y2 = s.y1;
+            break;
+        case 3:  // a diagonal, where both axes are as long
+            s.y2 = s.y1 + (s.x2 - s.x1) * (between(0, 1) == 0 ? 1 : -1);
+            break;
+        default:
+            break;
+        }
+        return s;
+    }
+
+    // One end near the rectangle, the other up to a million pixels away in any direction.
+    Segment far() {
+        const int x = near_x();
+        const int y = near_y();
+        const auto [dx, dy] = offset();
+        return {x, y, x + dx, y + dy};
+    }
+
+    // Through a point near the rectangle, both ends up to a million pixels away.
+    Segment across() {
+        const int x = near_x();
+        const int y = near_y();
+        const auto [dx, dy] = offset();
+        const double back = uniform(0.0, 1.0);
+        const int bx = static_cast<int>(-dx * back);
+        const int by = static_cast<int>(-dy * back);
+        return {x + bx, y + by, x + dx, y + dy};
+    }
+
+    // Both ends anywhere within a million pixels of the origin.
+    Segment anywhere() {
+        return {between(-far_reach, far_reach), between(-far_reach, far_reach),
+                between(-far_reach, far_reach), between(-far_reach, far_reach)};
+    }
+
+    // Any int: the library writes only the low bits that the depth holds.
+    int color() {
+        return static_cast<int>(static_cast<std::uint32_t>(numbers_()));
+    }
+
+private:
+    static constexpr int margin = 24;
+
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(numbers_); }
+    double uniform(double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(numbers_);
+    }
+
+    // Half the time on or beside an edge (within two pixels), otherwise anywhere near.
+    int near_coordinate(int low, int high) {
+        if (between(0, 1) == 0) {
+            return (between(0, 1) == 0 ? low : high) + between(-2, 2);
+        }
+        return between(low - margin, high + margin);
+    }
+    int near_x() { return near_coordinate(clip_.left, clip_.right); }
+    int near_y() { return near_coordinate(clip_.top, clip_.bottom); }
+
+    // A length spread evenly over the scales from one pixel to a million, in any direction.
+    std::pair<int, int> offset() {
+        const double length = std::pow(10.0, uniform(0.0, 6.0));
+        const double angle = uniform(0.0, 2 * std::numbers::pi);
+        return {static_cast<int>(std::lround(length * std::cos(angle))),
+                static_cast<int>(std::lround(length * std::sin(angle)))};
+    }
+
+    std::mt19937_64 numbers_;
+    ClipRect clip_;
+};

@@ -1,0 +1,72 @@
+// The start-up check: it passes with the library's own `line`, and with a line that paints
+// differently in any of the ways a different build of the library might, the run falls back to
+// the plain draw.
+#include "chord_comparison.h"
+#include "scene/chord_pen_check.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Halves of a pixel rounded toward the first endpoint instead of away from it.
+void line_from_the_other_end(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+    line(b, x2, y2, x1, y1, color);
+}
+
+// One pixel short at the second endpoint.
+void line_without_its_last_pixel(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+    const int behind = getpixel(b, x2, y2);
+    line(b, x1, y1, x2, y2, color);
+    if (behind >= 0 && (x1 != x2 || y1 != y2)) {
+        putpixel(b, x2, y2, behind);
+    }
+}
+
+// Clipped one pixel inside the clip rectangle's right edge.
+void line_clipped_short(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+    --b->cr;
+    line(b, x1, y1, x2, y2, color);
+    ++b->cr;
+}
+
+// Nothing at all for segments over 4000 pixels long, as if its arithmetic had overflowed.
+void line_giving_up_on_long_segments(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+    if (std::abs(x2 - x1) <= 4000 && std::abs(y2 - y1) <= 4000) {
+        line(b, x1, y1, x2, y2, color);
+    }
+}
+
+class ChordPenCheckTest : public testing::TestWithParam<int> {};
+
+TEST_P(ChordPenCheckTest, TheLibrarysOwnLineKeepsTheFastDraw) {
+    EXPECT_TRUE(chord_pen_matches(GetParam(), line));
+    EXPECT_EQ(checked_polygon_draw(GetParam()), &PulsingPolygon::draw);
+}
+
+TEST_P(ChordPenCheckTest, ADifferentLineFallsBackToThePlainDraw) {
+    const struct {
+        const char* name;
+        LineFunction line;
+    } differing[] = {
+        {"halves rounded the other way", line_from_the_other_end},
+        {"last pixel missing", line_without_its_last_pixel},
+        {"clipped short", line_clipped_short},
+        {"long segments missing", line_giving_up_on_long_segments},
+    };
+    for (const auto& d : differing) {
+        EXPECT_FALSE(chord_pen_matches(GetParam(), d.line)) << d.name;
+        EXPECT_EQ(checked_polygon_draw(GetParam(), d.line), &PulsingPolygon::draw_with_library)
+            << d.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ChordPenCheckTest, testing::ValuesIn(color_depths),
+                         [](const testing::TestParamInfo<int>& depth) {
+                             return std::to_string(depth.param) + "_bits";
+                         });
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The chord pen against the library's own `line`, the judge: every segment is drawn by each on
+// wiped memory bitmaps of the same depth, and the two bitmaps must hold the same bytes, inside the
+// clip rectangle and out. Failures name the seed, the segment and the first differing pixel.
+#include "chord_comparison.h"
+#include "scene/chord_pen.h"
+#include "unique_bitmap.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr int width = 64;
+constexpr int height = 48;
+constexpr std::uint64_t base_seed = 0x5eed'c40d;
+
+class ChordPenTest : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        pen_bitmap_.reset(create_bitmap_ex(GetParam(), width, height));
+        library_bitmap_.reset(create_bitmap_ex(GetParam(), width, height));
+        ASSERT_NE(pen_bitmap_, nullptr);
+        ASSERT_NE(library_bitmap_, nullptr);
+    }
+
+    // A seed of its own for every depth and case, so that each can be rerun alone.
+    std::uint64_t seed(int case_number) const {
+        return base_seed + static_cast<std::uint64_t>(GetParam() * 1000 + case_number);
+    }
+
+    // Draws the segment with each on the given targets (by default the two bitmaps, wiped first
+    // when `wiped`), then compares the two bitmaps.
+    testing::AssertionResult same_pixels(const Segment& s, int color, bool wiped = true) {
+        return same_pixels_on(pen_bitmap_.get(), library_bitmap_.get(), s, color, wiped);
+    }
+
+    testing::AssertionResult same_pixels_on(BITMAP* pen_target, BITMAP* library_target,
+                                            const Segment& s, int color, bool wiped = true) {
+        if (wiped) {
+            wipe(pen_bitmap_.get());
+            wipe(library_bitmap_.get());
+        }
+        ChordPen(pen_target, color).line(s.x1, s.y1, s.x2, s.y2);
+        line(library_target, s.x1, s.y1, s.x2, s.y2, color);
+        painted_ += blank(library_bitmap_.get()) ? 0 : 1;
+        const std::string difference = first_difference(pen_bitmap_.get(), library_bitmap_.get());
+        if (difference.empty()) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure()
+               << "segment " << s << ", colour " << hex(color) << ": " << difference;
+    }
+
+    // Both ways round: swapping the endpoints changes the library's pixels.
+    testing::AssertionResult same_pixels_both_ways(const Segment& s, int color) {
+        testing::AssertionResult forward = same_pixels(s, color);
+        return forward ? same_pixels(s.reversed(), color) : forward;
+    }
+
+    void set_clip(const ClipRect& c) {
+        set_clip_rect(pen_bitmap_.get(), c.left, c.top, c.right, c.bottom);
+        set_clip_rect(library_bitmap_.get(), c.left, c.top, c.right, c.bottom);
+    }
+
+    UniqueBitmap pen_bitmap_;
+    UniqueBitmap library_bitmap_;
+    // Comparisons after which the library's bitmap held a painted pixel: a judge that painted
+    // nothing would pass anything.
+    int painted_ = 0;
+};
+
+TEST_P(ChordPenTest, RandomSegmentsAroundTheClipRectangle) {
+    const struct {
+        const char* name;
+        ClipRect clip;
+    } cases[] = {
+        {"the whole bitmap", {0, 0, width - 1, height - 1}},
+        {"a smaller rectangle", {9, 7, 50, 38}},
+        {"one column", {30, 0, 30, height - 1}},
+        {"one pixel", {20, 13, 20, 13}},
+        {"an empty rectangle", {12, 10, 11, 30}},
+    };
+    int case_number = 0;
+    for (const auto& c : cases) {
+        const std::uint64_t case_seed = seed(++case_number);
+        SCOPED_TRACE(testing::Message() << c.name << ", seed " << case_seed);
+        set_clip(c.clip);
+        painted_ = 0;
+        RandomSegments segments(case_seed, c.clip);
+        for (int i = 0; i < 3000; ++i) {
+            ASSERT_TRUE(same_pixels_both_ways(segments.near(), segments.color()));
+        }
+        for (int i = 0; i < 60; ++i) {
+            ASSERT_TRUE(same_pixels_both_ways(segments.far(), segments.color()));
+            ASSERT_TRUE(same_pixels_both_ways(segments.across(), segments.color()));
+        }
+        for (int i = 0; i < 15; ++i) {
+            ASSERT_TRUE(same_pixels_both_ways(segments.anywhere(), segments.color()));
+        }
+        const bool empty = c.clip.right < c.clip.left;
+        EXPECT_EQ(painted_ > 0, !empty) << painted_ << " painted";
+    }
+}
+
+// Spans of 2^31 or more overflow the library's int arithmetic, and it draws nothing but the
+// vertical and horizontal ones; whatever it does, the pen must do too.
+TEST_P(ChordPenTest, SegmentsBeyondTheLibrarysArithmetic) {
+    const Segment segments[] = {
+        {-2'000'000'000, 10, 2'000'000'000, 30},
+        {10, -2'000'000'000, 30, 2'000'000'000},
+        {-1'073'741'825, 20, 1'073'741'824, 25},
+        {20, -2'000'000'000, 20, 2'000'000'000},
+        {-2'000'000'000, 20, 2'000'000'000, 20},
+        {300'000'000, 5, 300'000'001, 6},
+    };
+    const ColorDepthScope depth(GetParam());
+    const int white = makecol(255, 255, 255);
+    for (const Segment& s : segments) {
+        EXPECT_TRUE(same_pixels_both_ways(s, white));
+    }
+    EXPECT_GT(painted_, 0);
+}
+
+// With clipping off the library writes wherever the segment goes, so only segments inside the
+// bitmap can be drawn.
+TEST_P(ChordPenTest, ClippingTurnedOff) {
+    set_clip_state(pen_bitmap_.get(), FALSE);
+    set_clip_state(library_bitmap_.get(), FALSE);
+    RandomSegments segments(seed(0), {0, 0, width - 1, height - 1});
+    const auto inside_x = [](int x) { return std::clamp(x, 0, width - 1); };
+    const auto inside_y = [](int y) { return std::clamp(y, 0, height - 1); };
+    for (int i = 0; i < 2000; ++i) {
+        const Segment s = segments.near();
+        ASSERT_TRUE(same_pixels_both_ways(
+            {inside_x(s.x1), inside_y(s.y1), inside_x(s.x2), inside_y(s.y2)}, segments.color()))
+            << "seed " << seed(0);
+    }
+}
+
+// In the XOR mode every pixel is flipped, so the segments pile up on the same bitmaps.
+TEST_P(ChordPenTest, XorDrawingMode) {
+    struct SolidModeAfterwards {
+        ~SolidModeAfterwards() { solid_mode(); }
+    } restore;
+    drawing_mode(DRAW_MODE_XOR, nullptr, 0, 0);
+    set_clip({9, 7, 50, 38});
+    RandomSegments segments(seed(0), {9, 7, 50, 38});
+    wipe(pen_bitmap_.get());
+    wipe(library_bitmap_.get());
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(same_pixels(segments.near(), segments.color(), false)) << "seed " << seed(0);
+    }
+}
+
+// A sub-bitmap's rows start inside its parent's: whatever lands beside it shows in the parent.
+TEST_P(ChordPenTest, SubBitmapTargets) {
+    const ClipRect area{7, 5, 46, 34};
+    const UniqueBitmap pen_target{create_sub_bitmap(pen_bitmap_.get(), area.left, area.top,
+                                                    area.right - area.left + 1,
+                                                    area.bottom - area.top + 1)};
+    const UniqueBitmap library_target{create_sub_bitmap(library_bitmap_.get(), area.left,
+                                                        area.top, area.right - area.left + 1,
+                                                        area.bottom - area.top + 1)};
+    ASSERT_NE(pen_target, nullptr);
+    ASSERT_NE(library_target, nullptr);
+    RandomSegments segments(seed(0), {0, 0, pen_target->w - 1, pen_target->h - 1});
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(same_pixels_on(pen_target.get(), library_target.get(), segments.near(),
+                                   segments.color()))
+            << "seed " << seed(0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ChordPenTest, testing::ValuesIn(color_depths),
+                         [](const testing::TestParamInfo<int>& depth) {
+                             return std::to_string(depth.param) + "_bits";
+                         });
+
+}  // namespace
