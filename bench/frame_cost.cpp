@@ -17,7 +17,7 @@
 //   - then the plain draws every 100th frame, the program's every 10th, up to `frames`;
 //   - past `frames`, only the program's draws, every 100th frame, for as long as a run with
 //     them has not yet lasted an hour (work and rest counted), so that the hour can be told.
-// Together some 15 minutes, most of it in the plain draws of the late frames.
+// Together about 17 minutes, most of them in the plain draws of the late frames.
 //
 // Times are the thread's processor time, which other work on a shared machine inflates far less
 // than the wall clock; on an idle machine the two agree. A line on standard error every five

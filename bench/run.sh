@@ -8,8 +8,8 @@
 # Five repetitions of each benchmark, randomly interleaved so that a slow spell of the machine
 # does not fall on one benchmark alone; the medians count. The plain figure of 2000 vertices
 # takes about 25 s a draw, so its two benchmarks run three repetitions; whole frames run a fixed
-# number of consecutive frames (two at 1000 vertices). A full run takes some eight minutes (eleven
-# on a busy machine while the figure's draw was still no faster than its plain one).
+# number of consecutive frames (two at 1000 vertices). A full run takes about five minutes, most
+# of them in the plain figures of 1000 and 2000 vertices.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -18,14 +18,15 @@ set format y2 "%.0s%c"
 set ytics nomirror
 set y2tics
 set xrange [0:*]
-set key top left box opaque
+# Bottom right stays clear of both curves (above the marks of the moments below).
+set key at graph 0.99, graph 0.2 right bottom box opaque
 
 # The vertex count along the top, at the first frame drawn with each of these counts.
 set x2tics () nomirror out
 set x2label "vertices"
 stats data using 2 nooutput
 most = STATS_max
-marks = "10 100 200 300 400 500 600 700 800 900 1000 1200 1400 1600 1800 2000 2500 3000 3500 4000"
+marks = "100 300 500 750 1000 1500 2000 2500 3000 3500 4000 5000"
 do for [k in marks] {
     if (int(k) <= most) {
         stats data using ($2 >= int(k) ? $1 : 1/0) nooutput
@@ -39,13 +40,13 @@ set grid x2tics lt 0 lc rgb "#999999"
 times = "1min 10min 1h"
 do for [i = 1:words(program_marks)] {
     f = word(program_marks, i) + 0
-    set arrow from f, graph 0 to f, graph 0.08 nohead lw 2 lc rgb "#1f77b4"
-    set label word(times, i) at f, graph 0.1 center font "sans,9" tc rgb "#1f77b4"
+    set arrow from f, graph 0 to f, graph 0.05 nohead lw 2 lc rgb "#1f77b4"
+    set label word(times, i) at f, graph 0.07 center font "sans,9" tc rgb "#1f77b4"
 }
 do for [i = 1:words(plain_marks)] {
     f = word(plain_marks, i) + 0
-    set arrow from f, graph 0 to f, graph 0.08 nohead lw 2 lc rgb "#ff7f0e"
-    set label word(times, i) at f, graph 0.1 center font "sans,9" tc rgb "#ff7f0e"
+    set arrow from f, graph 0 to f, graph 0.11 nohead lw 2 lc rgb "#ff7f0e"
+    set label word(times, i) at f, graph 0.13 center font "sans,9" tc rgb "#ff7f0e"
 }
 
 # Points too small to tell apart in the key get entries of their own.
@@ -56,4 +57,5 @@ plot data using 1:($12 / 1000) with points pt 7 ps 0.2 lc rgb "#ff7f0e" notitle,
      keyentry with points pt 7 ps 1.2 lc rgb "#ff7f0e" \
          title "whole frame, plain draws (putpixel per gradient pixel, line per chord)", \
      keyentry with points pt 7 ps 1.2 lc rgb "#1f77b4" title "whole frame, the program's draws", \
-     keyentry with lines lw 2 lc rgb "#555555" title "where a run is after 1 min, 10 min, 1 h"
+     keyentry with lines lw 2 lc rgb "#555555" \
+         title "where a run is after 1 min, 10 min, 1 h (in its colour)"
