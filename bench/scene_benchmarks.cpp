@@ -87,7 +87,7 @@ void BM_GradientDraw(benchmark::State& state) { gradient<false>(state); }
 // --- Figure ----------------------------------------------------------------------------------
 
 // The scene of the program's run in the frame in which its figure first has n vertices, kept
-// for all the benchmarks that ask for it (reaching 2000 vertices takes some 160 000 updates).
+// for all the benchmarks that ask for it (reaching 2000 vertices takes some 84 000 updates).
 const ProgramScene& scene_at(int vertex_count) {
     static std::vector<std::unique_ptr<ProgramScene>> scenes;
     for (const auto& scene : scenes) {
