@@ -2,7 +2,7 @@
 // make the library calls the design describes (one putpixel(makecol) per gradient pixel, one
 // line per chord) and are the baselines; the program's draws paint the same pixels with less
 // work, and bench_main reports each as a speed-up, plain time / draw time.
-#include "colour_depth.h"
+#include "bitmap_comparison.h"
 #include "program_scene.h"
 #include "unique_bitmap.h"
 
@@ -61,7 +61,7 @@ const GradientBackground& first_frame_background() {
 // desktop's), in a back buffer of that depth.
 template <bool plain>
 void gradient(benchmark::State& state) {
-    const ColourDepth depth(static_cast<int>(state.range(0)));
+    const ColorDepthScope depth(static_cast<int>(state.range(0)));
     const GradientBackground& background = first_frame_background();
     const auto draw = [&](BITMAP* b) { background.draw(b); };
     const auto draw_plain = [&](BITMAP* b) { background.draw_with_library(b); };

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the chord comparisons share: random segments of every kind the chord pen must get right,
-// whole-bitmap equality with the first differing pixel, and the library's own draw of a figure.
+// and the library's own draw of a figure.
+#include "bitmap_comparison.h"
 #include "scene/pulsing_polygon.h"
 
 #include <allegro.h>
@@ -18,9 +19,6 @@
 #include <string>
 #include <utility>
 
-// Every depth the library draws memory bitmaps in.
-inline constexpr int color_depths[] = {8, 15, 16, 24, 32};
-
 struct Segment {
     int x1, y1, x2, y2;
 
@@ -35,16 +33,6 @@ inline std::ostream& operator<<(std::ostream& out, const Segment& s) {
 struct ClipRect {
     int left, top, right, bottom;
 };
-
-inline int bytes_per_pixel(BITMAP* bitmap) {
-    return (bitmap_color_depth(bitmap) + 7) / 8;
-}
-
-inline std::string hex(int value) {
-    std::ostringstream text;
-    text << "0x" << std::hex << static_cast<std::uint32_t>(value);
-    return text.str();
-}
 
 // Zeroes every pixel of a memory bitmap, whatever its clip rectangle (clear_bitmap keeps to it).
 inline void wipe(BITMAP* bitmap) {
@@ -63,28 +51,6 @@ inline bool blank(BITMAP* bitmap) {
         }
     }
     return true;
-}
-
-// Empty when the two memory bitmaps (same size and depth) hold the same bytes; otherwise where
-// they first differ and the two pixel values there.
-inline std::string first_difference(BITMAP* drawn, BITMAP* expected) {
-    const auto row_bytes = static_cast<std::size_t>(drawn->w * bytes_per_pixel(drawn));
-    for (int y = 0; y < drawn->h; ++y) {
-        if (std::memcmp(drawn->line[y], expected->line[y], row_bytes) == 0) {
-            continue;
-        }
-        for (int x = 0; x < drawn->w; ++x) {
-            const int a = getpixel(drawn, x, y);
-            const int b = getpixel(expected, x, y);
-            if (a != b) {
-                std::ostringstream text;
-                text << "pixel (" << x << ", " << y << ") is " << hex(a) << ", the library's is "
-                     << hex(b);
-                return text.str();
-            }
-        }
-    }
-    return {};
 }
 
 // The figure through the library's `line`, as draw_with_library() paints it, but without the calls
@@ -107,23 +73,6 @@ inline void draw_with_library_where_it_can_land(const PulsingPolygon& polygon, B
         }
     }
 }
-
-// Sets the library's colour depth (and at 8 bits a palette, which makecol needs) for one scope.
-class ColorDepthScope {
-public:
-    explicit ColorDepthScope(int depth) : previous_(get_color_depth()) {
-        set_color_depth(depth);
-        if (depth == 8) {
-            set_palette(default_palette);
-        }
-    }
-    ~ColorDepthScope() { set_color_depth(previous_); }
-    ColorDepthScope(const ColorDepthScope&) = delete;
-    ColorDepthScope& operator=(const ColorDepthScope&) = delete;
-
-private:
-    int previous_;
-};
 
 // Random segments around a clip rectangle, from a seed.
 class RandomSegments {

@@ -1,5 +1,5 @@
 #include "scene/gradient_background.h"
-#include "colour_depth.h"
+#include "bitmap_comparison.h"
 #include "unique_bitmap.h"
 
 #include <allegro.h>
@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -152,7 +151,6 @@ TEST_F(GradientBackgroundTest, LevelsBeyondTheIntRangeKeepTheirLow32Bits) {
 
 // --- draw() against the library's own work ------------------------------------------------------
 
-constexpr int all_depths[] = {8, 15, 16, 24, 32};
 constexpr int truecolour_depths[] = {15, 16, 24, 32};
 
 // The levels a long run hands to makecol: every small level of the early frames, the powers of
@@ -185,7 +183,7 @@ std::vector<int> levels_of_a_long_run() {
 TEST(GradientPackingTest, MakecolIsTheOrOfTheRedAndTheBlueFieldAtTruecolourDepths) {
     const std::vector<int> levels = levels_of_a_long_run();
     for (int depth : truecolour_depths) {
-        const ColourDepth at(depth);
+        const ColorDepthScope at(depth);
         for (int red : levels) {
             const int red_field = makecol(red, 0, 0);
             for (int blue : levels) {
@@ -258,27 +256,6 @@ UniqueBitmap painted(const TargetCase& c, Draw draw) {
     return bitmap;
 }
 
-// The first position where two bitmaps of the same size and depth differ, as "(x, y): a vs b",
-// comparing the stored bytes of each row (quicker than a getpixel per pixel, and stricter).
-std::string first_difference(BITMAP* a, BITMAP* b) {
-    const auto row_bytes = static_cast<std::size_t>(a->w * ((bitmap_color_depth(a) + 7) / 8));
-    for (int y = 0; y < a->h; ++y) {
-        if (std::memcmp(a->line[y], b->line[y], row_bytes) == 0) {
-            continue;
-        }
-        for (int x = 0; x < a->w; ++x) {
-            const int pa = getpixel(a, x, y);
-            const int pb = getpixel(b, x, y);
-            if (pa != pb) {
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " +
-                       std::to_string(pa) + " vs " + std::to_string(pb);
-            }
-        }
-        return "row " + std::to_string(y) + ": the same pixels but other bytes";
-    }
-    return "";
-}
-
 // draw() and draw_with_library(), each on a bitmap of the case's shape, leave the same bytes.
 void expect_draws_alike(const TargetCase& c, const GradientBackground& background,
                         int bitmap_depth) {
@@ -312,8 +289,8 @@ const std::vector<std::pair<long, GradientBackground>>& frames_early_and_late() 
 // the library's work anyway: the last frame on the back buffer shows that it does.
 TEST(GradientDrawTest, PaintsWhatTheLibraryPaintsAtEveryDepthOnEveryKindOfTarget) {
     const long last_frame = frames_early_and_late().back().first;
-    for (int depth : all_depths) {
-        const ColourDepth at(depth);
+    for (int depth : color_depths) {
+        const ColorDepthScope at(depth);
         for (const auto& [frame, background] : frames_early_and_late()) {
             for (const TargetCase& c : target_cases) {
                 if (depth == 8 && (frame != last_frame || !c.at_8_bits)) {
@@ -338,7 +315,7 @@ TEST(GradientDrawTest, PaintsWhatTheLibraryPaintsOnABitmapOfAnotherDepth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "packed for " << c.packing_depth << " bits, into a "
                                         << c.bitmap_depth << "-bit bitmap");
-        const ColourDepth at(c.packing_depth);
+        const ColorDepthScope at(c.packing_depth);
         const TargetCase target{.name = "the back buffer", .bitmap_depth = c.bitmap_depth};
         expect_draws_alike(target, background, c.bitmap_depth);
     }
