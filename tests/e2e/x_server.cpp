@@ -40,7 +40,7 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(int depth) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
@@ -53,7 +53,8 @@ XServer::XServer() {
     }
 
     SpawnRequest request;
-    request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x" + std::to_string(depth),
+                    "-nolisten", "tcp"};
     request.inherit_environment = true;
     request.dup_to_3 = fds[1];
     request.stdout_path = "/dev/null";

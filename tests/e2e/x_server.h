@@ -6,12 +6,12 @@
 
 struct _XDisplay;
 
-// An Xvfb of our own: 24-bit, on whichever display number the server finds free, so that the
-// suite never touches a desktop and tests can run side by side. Stopped by its PID when the
-// object goes.
+// An Xvfb of our own at the given depth (24-bit unless asked), on whichever display number the
+// server finds free, so that the suite never touches a desktop and tests can run side by side.
+// Stopped by its PID when the object goes.
 class XServer {
 public:
-    XServer();
+    explicit XServer(int depth = 24);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
