@@ -8,6 +8,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -29,11 +30,25 @@ Image frame(long frame_k) {
     return expected_frame(scene, renderer_format());
 }
 
-// The first `count` pixels, in raster order, of `first`, and the rest of `second`.
-Image joined(Image first, const Image& second, std::size_t count) {
-    std::copy(second.pixels.begin() + static_cast<std::ptrdiff_t>(count), second.pixels.end(),
-              first.pixels.begin() + static_cast<std::ptrdiff_t>(count));
-    return first;
+// The rows of `above` down to `row`, those of `below` after it; in the row, the pixels from x0 up
+// to x1 are those of `above`, the others those of `below`.
+Image spliced(const Image& above, const Image& below, int row, int x0, int x1) {
+    Image picture = below;
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        const int y = static_cast<int>(i / 640);
+        const int x = static_cast<int>(i % 640);
+        if (y < row || (y == row && x >= x0 && x < x1)) {
+            picture.pixels[i] = above.pixels[i];
+        }
+    }
+    return picture;
+}
+
+Image two_rows_of_both() {
+    Image picture = spliced(frame(k + 1), frame(k), 140, 0, 300);
+    const Image newer = frame(k + 1);
+    std::copy_n(newer.pixels.begin() + 141 * 640, 300, picture.pixels.begin() + 141 * 640);
+    return picture;
 }
 
 Image figure_a_frame_ahead() {
@@ -67,7 +82,7 @@ protected:
     static void SetUpTestSuite() { prepare_renderer(); }
 };
 
-TEST_P(TornOrWrong, IsTornOnlyWhenTwoSuccessiveFramesMeetAtOnePoint) {
+TEST_P(TornOrWrong, IsTornOnlyWhenTwoSuccessiveFramesMeetInOneRow) {
     const Image picture = GetParam().draw();
     EXPECT_FALSE(matching_frame(picture, search_to, nullptr));
     EXPECT_EQ(torn_frame(picture, search_to), GetParam().torn_after);
@@ -76,11 +91,15 @@ TEST_P(TornOrWrong, IsTornOnlyWhenTwoSuccessiveFramesMeetAtOnePoint) {
 INSTANTIATE_TEST_SUITE_P(
     FrameMatcher, TornOrWrong,
     testing::Values(
-        Picture{"NewerFrameAboveARow", [] { return joined(frame(k + 1), frame(k), 640 * 200); }, k},
+        Picture{"NewerFrameAboveARow", [] { return spliced(frame(k + 1), frame(k), 200, 0, 0); },
+                k},
         Picture{"OlderFrameUpToMidRow",
-                [] { return joined(frame(k), frame(k + 1), 640 * 300 + 123); }, k},
-        Picture{"FramesTwoApart", [] { return joined(frame(k + 2), frame(k), 640 * 200); },
+                [] { return spliced(frame(k), frame(k + 1), 300, 0, 123); }, k},
+        Picture{"NewerFrameAboveARowOfBoth",
+                [] { return spliced(frame(k + 1), frame(k), 140, 308, 640); }, k},
+        Picture{"FramesTwoApart", [] { return spliced(frame(k + 2), frame(k), 200, 0, 0); },
                 std::nullopt},
+        Picture{"TwoRowsOfBoth", two_rows_of_both, std::nullopt},
         // A wrong figure over the right gradient, and rows taken in turn from the two frames
         // (which no torn copy shows: it changes from one frame to the other once).
         Picture{"FigureAFrameAhead", figure_a_frame_ahead, std::nullopt},

@@ -208,19 +208,23 @@ void require_whole_window(const Image& shown) {
     }
 }
 
-// Whether every pixel comes from `first` up to some point in raster order and from `second`
-// after it, and both take part.
+// Whether the picture is `first` above some row and `second` below it, that row holding pixels
+// of either (the server and the program each copy it in their own order), and both take part.
 bool joined(const Image& shown, const Image& first, const Image& second) {
-    bool in_second = false;
+    int last_row_of_first = -1;  // the last row with a pixel that only `first` has
+    int first_row_of_second = height;
     for (std::size_t i = 0; i < shown.pixels.size(); ++i) {
         const bool as_first = shown.pixels[i] == first.pixels[i];
         const bool as_second = shown.pixels[i] == second.pixels[i];
-        if (in_second ? !as_second : !as_first && !as_second) {
+        const int y = static_cast<int>(i / width);
+        if (!as_first && !as_second) {
             return false;
         }
-        in_second = in_second || !as_first;
+        last_row_of_first = as_second ? last_row_of_first : y;
+        first_row_of_second = as_first ? first_row_of_second : std::min(first_row_of_second, y);
     }
-    return in_second;
+    return last_row_of_first >= 0 && first_row_of_second < height &&
+           last_row_of_first <= first_row_of_second;
 }
 
 }  // namespace

@@ -31,10 +31,11 @@ struct FrameMatch {
 // close the nearest candidate came.
 std::optional<FrameMatch> matching_frame(const Image& shown, long max_k, std::string* why);
 
-// The earlier frame k, when the 640 x 480 image is frames k and k + 1 (either one first) joined
-// at one point in raster order: what a grab shows when the server copied the window from the
-// program's shared image while the program was writing the next frame into it. A wrong frame,
-// whose faults spread over the picture, is not mistaken for this.
+// The earlier frame k, when the 640 x 480 image is frames k and k + 1 (either one first), one
+// above the other, meeting in one row that may hold pixels of both: what a grab shows when the
+// server copied the window from the program's shared image while the program was writing the
+// next frame into it. A wrong frame, whose faults spread over the picture, is not mistaken for
+// this.
 std::optional<long> torn_frame(const Image& shown, long max_k);
 
 // The first frame k in [0, max_k] whose gradient a grab of the first column (1 x 480) holds,
