@@ -254,7 +254,7 @@ TEST(ProgramRun, StartUpMessagesSayWhatFailed) {
 // itself, and the program's own line names the display and the likely causes.
 TEST(ProgramRun, ARefusedConnectionIsNotCalledAMissingDisplay) {
     RandomMoments moments;
-    Session session(XServer::Options{moments.cookie()});
+    Session session(XServerOptions{.cookie = moments.cookie()});
     const std::string wrong = write_authority_file(moments.cookie());
     Session::Launch how;
     how.extra_environment = {"XAUTHORITY=" + wrong};

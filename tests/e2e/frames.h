@@ -5,12 +5,19 @@
 #include <optional>
 #include <string>
 
-// Expected frames, drawn by the test itself with the scene classes. They read the screen size,
-// so the test process sets a 640 x 480 windowed mode of its own, on an X server of its own
-// started like the program's (24-bit), and starts up as the program does, which gives it the
-// program's pixel format. Called lazily by everything below; like the program, it ends the
-// process with the library's message if the mode cannot be set.
+// Expected frames, drawn by the test itself with the scene classes through the plain library
+// calls. The scene reads the screen size, so the test process sets a 640 x 480 windowed mode of
+// its own, on an X server of its own started like the program's (24-bit), and starts up as the
+// program does. Each frame is drawn into a memory bitmap in the pixel format of the image it is
+// compared with (see frames.cpp). Called lazily by everything below; like the program, it ends
+// the process with the library's message if the mode cannot be set.
 void prepare_renderer();
+
+struct ProgramScene;
+
+// The scene as the program draws it into its back buffer, decoded in the given pixel format as
+// a grab of a window in that format is.
+Image expected_frame(const ProgramScene& scene, const PixelFormat& format);
 
 struct FrameMatch {
     long k = 0;
@@ -23,6 +30,13 @@ struct FrameMatch {
 // image's first column and row agree with that frame's gradient. On no match, *why says how
 // close the nearest candidate came.
 std::optional<FrameMatch> matching_frame(const Image& shown, long max_k, std::string* why);
+
+// The earlier frame k, when the 640 x 480 image is frames k and k + 1 (either one first), one
+// above the other, meeting in one row that may hold pixels of both: what a grab shows when the
+// server copied the window from the program's shared image while the program was writing the
+// next frame into it. A wrong frame, whose faults spread over the picture, is not mistaken for
+// this.
+std::optional<long> torn_frame(const Image& shown, long max_k);
 
 // The first frame k in [0, max_k] whose gradient a grab of the first column (1 x 480) holds,
 // chords aside: a cheap sign that a frame has reached the window, and which one.

@@ -32,6 +32,18 @@ void report(const std::string& what, long value, const std::string& unit) {
     testing::Test::RecordProperty(what, std::to_string(value));
 }
 
+// Every frame ends with a 10 ms rest, so t after the start no frame later than t / 10 ms + 1
+// can be on screen (the first frame has no rest before it). A program that skips or shortens its
+// rest shows later ones. `after` is measured once the frame is on screen, from just before the
+// program's process was started, so it never falls short of the program's own time.
+constexpr auto rest_per_frame = 10ms;
+
+void expect_no_faster_than_its_rests(const std::string& which, long k, milliseconds after) {
+    EXPECT_LE(k, after / rest_per_frame + 1)
+        << which << " frame " << k << " was on screen " << after.count()
+        << " ms after the start: more frames than a 10 ms rest each allows";
+}
+
 // Esc must end a running program with status 0 within the bound (a generous one late in a long
 // run, where a frame takes a while and the sanitizers check the heap at exit).
 void expect_escape_ends_the_run(Session& session, milliseconds bound) {
@@ -54,11 +66,12 @@ TEST(ProgramRun, OpensItsWindowShowsFramesAndHoldingEscEndsItWithStatusZero) {
     EXPECT_EQ(window.height, 480);
     const Session::FirstFrame first = session.wait_for_first_frame(first_frame_bound);
     report("start-up to first frame", static_cast<long>(first.after.count()), "ms");
+    expect_no_faster_than_its_rests("the first", first.k, first.after);
 
     expect_escape_ends_the_run(session, 1000ms);
 }
 
-// 2. What is on screen is a real frame.
+// 2. What is on screen is a real frame, at the common 24 bits per pixel and at 16.
 //
 // The window is compared, pixel for pixel, with frame k drawn by the test: the scene after k
 // updates of both objects, the gradient drawn and then the chords. An equal picture is possible
@@ -68,30 +81,43 @@ TEST(ProgramRun, OpensItsWindowShowsFramesAndHoldingEscEndsItWithStatusZero) {
 // blits the whole buffer to the window's origin (a shifted, partial or scaled blit leaves pixels
 // of no frame). The first frame on screen must already be advanced (k >= 1): an object drawn
 // before its update would show the scene as constructed, frame 0, first. Late in the run the
-// figure reaches past the window's edges, so the clipped chords are checked too.
-TEST(ProgramRun, ShowsWholeFramesOfTheSceneEarlyAndOnceTheFigureOutgrowsTheWindow) {
-    Session session;
+// figure reaches past the window's edges, so the clipped chords are checked too. At 16 bits the
+// levels are packed into 5, 6 and 5 bits, so the bands fall elsewhere, and the window's pixels
+// are compared as the server stores them.
+class ShownFrames : public testing::TestWithParam<int> {};
+
+TEST_P(ShownFrames, AreWholeFramesOfTheSceneEarlyAndOnceTheFigureOutgrowsTheWindow) {
+    const int depth = GetParam();
+    Session session(XServerOptions{.depth = depth});
     session.launch();
+    const WindowInfo window = session.wait_for_window(window_bound);
+    ASSERT_EQ(window.depth, depth) << "the program did not take the server's depth";
     const Session::FirstFrame first = session.wait_for_first_frame(first_frame_bound);
     EXPECT_GE(first.k, 1) << "the first frame seen is the scene as constructed";
 
     const auto early = session.freeze_on_frame(20);
     ASSERT_TRUE(early) << session.last_mismatch();
-    EXPECT_GE(early->k, 1);
-    report("early frame k", early->k, "");
+    EXPECT_GE(early->frame.k, 1);
+    expect_no_faster_than_its_rests("the early", early->frame.k, early->after);
+    report("early frame k", early->frame.k, "");
     session.program().thaw();
 
     std::this_thread::sleep_for(3s);
     const auto later = session.freeze_on_frame(
         40, [](const FrameMatch& frame) { return frame.figure_leaves_screen; });
     ASSERT_TRUE(later) << session.last_mismatch();
-    EXPECT_GT(later->k, early->k);
-    report("later frame k", later->k, "");
-    report("later frame vertices", later->vertex_count, "");
+    EXPECT_GT(later->frame.k, early->frame.k);
+    expect_no_faster_than_its_rests("the later", later->frame.k, later->after);
+    report("later frame k", later->frame.k, "");
+    report("later frame vertices", later->frame.vertex_count, "");
+    report("later frame frozen after", static_cast<long>(later->after.count()), "ms");
     session.program().thaw();
 
     expect_escape_ends_the_run(session, 1000ms);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramRun, ShownFrames, testing::Values(24, 16),
+                         [](const auto& p) { return std::to_string(p.param) + "Bits"; });
 
 // 3 and 4. What must change nothing: keys other than Esc, and the window manager's request to
 // close the window (the program installs no close handler). The program must keep running and
@@ -128,6 +154,7 @@ TEST_P(DisregardedInput, KeepsTheProgramRunningAndAnimating) {
     session.wait_for_first_frame(first_frame_bound);
     const auto before = session.freeze_on_frame(20);
     ASSERT_TRUE(before) << session.last_mismatch();
+    expect_no_faster_than_its_rests("the", before->frame.k, before->after);
     session.program().thaw();
 
     GetParam().act(session, window);
@@ -136,7 +163,8 @@ TEST_P(DisregardedInput, KeepsTheProgramRunningAndAnimating) {
     EXPECT_EQ(viewable_top_level_windows(session.server().display()).size(), 1u);
     const auto after = session.freeze_on_frame(20);
     ASSERT_TRUE(after) << session.last_mismatch();
-    EXPECT_GT(after->k, before->k);
+    EXPECT_GT(after->frame.k, before->frame.k);
+    expect_no_faster_than_its_rests("the later", after->frame.k, after->after);
     session.program().thaw();
 
     expect_escape_ends_the_run(session, 1000ms);
@@ -297,17 +325,19 @@ TEST(ProgramRun, LongRunIsCleanAndItsMemoryDoesNotGrowWithTheFrames) {
     std::this_thread::sleep_until(started + 5s);
     const auto first = session.freeze_on_frame(20);
     ASSERT_TRUE(first) << session.last_mismatch();
+    expect_no_faster_than_its_rests("the 5 s", first->frame.k, first->after);
     const long first_kib = session.program().resident_kib();
     session.program().thaw();
 
     std::this_thread::sleep_until(started + 20s);
     const auto second = session.freeze_on_frame(20);
     ASSERT_TRUE(second) << session.last_mismatch();
+    expect_no_faster_than_its_rests("the 20 s", second->frame.k, second->after);
     const long second_kib = session.program().resident_kib();
     session.program().thaw();
 
-    report("frame k at 5 s", first->k, "");
-    report("frame k at 20 s", second->k, "");
+    report("frame k at 5 s", first->frame.k, "");
+    report("frame k at 20 s", second->frame.k, "");
     report("resident at 5 s", first_kib, "KiB");
     report("resident at 20 s", second_kib, "KiB");
 
@@ -317,7 +347,8 @@ TEST(ProgramRun, LongRunIsCleanAndItsMemoryDoesNotGrowWithTheFrames) {
     // Hence the fixed allowance. A leaked bitmap, or half a kilobyte a frame over the thousand
     // or so frames between the two moments, goes past it.
     const long allowance_kib =
-        512 + static_cast<long>(vertex_array_bytes_allocated(first->k, second->k) / 1024);
+        512 + static_cast<long>(vertex_array_bytes_allocated(first->frame.k, second->frame.k) /
+                                1024);
     EXPECT_LE(second_kib - first_kib, allowance_kib);
 
     expect_escape_ends_the_run(session, 5000ms);

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <bit>
+#include <stdexcept>
 
 std::ostream& operator<<(std::ostream& out, Rgb c) {
     return out << "(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ")";
@@ -37,12 +38,22 @@ std::vector<WindowInfo> viewable_top_level_windows(Display* display) {
 
 namespace {
 
-std::uint8_t component(unsigned long pixel, unsigned long mask) {
-    // 8 bits per component at depth 24; the shift comes from the mask, not from a guess.
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
     return static_cast<std::uint8_t>((pixel & mask) >> std::countr_zero(mask));
 }
 
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const PixelFormat& format) {
+    return out << "depth " << format.depth << " (" << format.bits_per_pixel
+               << " bits per pixel, masks " << std::hex << format.red_mask << " "
+               << format.green_mask << " " << format.blue_mask << std::dec << ")";
+}
+
+Rgb decoded(unsigned long pixel, const PixelFormat& format) {
+    return {channel(pixel, format.red_mask), channel(pixel, format.green_mask),
+            channel(pixel, format.blue_mask)};
+}
 
 std::optional<Image> grab(Display* display, unsigned long window, int x, int y, int width,
                           int height) {
@@ -58,13 +69,19 @@ std::optional<Image> grab(Display* display, unsigned long window, int x, int y, 
     Image image;
     image.width = width;
     image.height = height;
+    image.format = {ximage->depth, ximage->bits_per_pixel, ximage->red_mask, ximage->green_mask,
+                    ximage->blue_mask};
+    for (const unsigned long mask : {image.format.red_mask, image.format.green_mask,
+                                     image.format.blue_mask}) {
+        if (mask == 0 || std::popcount(mask) > 8) {
+            XDestroyImage(ximage);
+            throw std::runtime_error("a channel of the window's visual has no bits or more than 8");
+        }
+    }
     image.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
-            const unsigned long pixel = XGetPixel(ximage, column, row);
-            image.pixels.push_back({component(pixel, ximage->red_mask),
-                                    component(pixel, ximage->green_mask),
-                                    component(pixel, ximage->blue_mask)});
+            image.pixels.push_back(decoded(XGetPixel(ximage, column, row), image.format));
         }
     }
     XDestroyImage(ximage);

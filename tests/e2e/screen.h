@@ -15,10 +15,27 @@ struct Rgb {
 };
 std::ostream& operator<<(std::ostream& out, Rgb c);
 
+// How the server stores a pixel of the window: its depth, bits per pixel and where each channel
+// lies. At 15 and 16 bits the channels keep 5 or 6 bits, not 8.
+struct PixelFormat {
+    int depth = 0;
+    int bits_per_pixel = 0;
+    unsigned long red_mask = 0;
+    unsigned long green_mask = 0;
+    unsigned long blue_mask = 0;
+    bool operator==(const PixelFormat&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const PixelFormat& format);
+
+// A pixel split into its channels as the format stores them (5 bits of red at 16 bits, not a
+// level scaled to 0-255), so that two pixels decode alike exactly when they are the same pixel.
+Rgb decoded(unsigned long pixel, const PixelFormat& format);
+
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<Rgb> pixels;  // row after row
+    PixelFormat format;
+    std::vector<Rgb> pixels;  // row after row, decoded with the format
     Rgb at(int x, int y) const {
         return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                       static_cast<std::size_t>(x)];
@@ -36,7 +53,7 @@ struct WindowInfo {
 // gives the program a server of its own, so anything found here is the program's.
 std::vector<WindowInfo> viewable_top_level_windows(_XDisplay* display);
 
-// A rectangle of the window as the server holds it, each pixel split into r, g, b with the
-// masks of the window's visual; nullopt if the window has gone.
+// A rectangle of the window as the server holds it, each pixel decoded with the format of the
+// window's visual; nullopt if the window has gone.
 std::optional<Image> grab(_XDisplay* display, unsigned long window, int x, int y, int width,
                           int height);

@@ -42,18 +42,21 @@ std::string display_without_server() {
     throw std::runtime_error("no unused display number");
 }
 
-long elapsed_ms(Clock::time_point since) {
-    return static_cast<long>(
-        std::chrono::duration_cast<milliseconds>(Clock::now() - since).count());
+milliseconds since(Clock::time_point start) {
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
 }
 
-// Every frame ends with a 10 ms rest, so after t ms at most t / 10 frames can have been shown;
-// the search goes a little further in case a rest comes out short.
-long most_frames_by_now(Clock::time_point started) { return elapsed_ms(started) / 5 + 10; }
+// How far to look for the frame on screen t after the start. Every frame rests 10 ms, so the
+// program can show no later frame than t / 10 ms + 1 (which the tests check). The search goes ten
+// times as far, so that the frame of a program that skips its rest is still found and reported
+// as too fast, not as no frame at all: a frame of a whole-window blit and a full-screen gradient
+// takes more than a millisecond.
+long frames_to_search(milliseconds t) { return static_cast<long>(t / milliseconds(1)) + 10; }
 
 }  // namespace
 
-Session::Session(const XServer::Options& server) : work_dir_(make_work_dir()), server_(server) {}
+Session::Session(const XServerOptions& server)
+    : work_dir_(make_work_dir()), server_(server) {}
 
 Session::~Session() {
     program_.reset();
@@ -123,13 +126,11 @@ Session::FirstFrame Session::wait_for_first_frame(milliseconds bound) {
         }
         if (window_ != 0) {
             const auto column = grab(server_.display(), window_, 0, 0, 1, 480);
-            const auto seen_at = Clock::now();
-            const auto k =
-                column ? frame_of_first_column(*column, most_frames_by_now(program_->started()))
-                       : std::nullopt;
+            const milliseconds seen_after = since(program_->started());
+            const auto k = column ? frame_of_first_column(*column, frames_to_search(seen_after))
+                                  : std::nullopt;
             if (k) {
-                return {std::chrono::duration_cast<milliseconds>(seen_at - program_->started()),
-                        *k};
+                return {seen_after, *k};
             }
         }
         std::this_thread::sleep_for(milliseconds(2));
@@ -145,37 +146,55 @@ std::optional<Image> Session::grab_window() {
     return grab(server_.display(), window_, 0, 0, 640, 480);
 }
 
-std::optional<FrameMatch> Session::freeze_on_frame(
+std::optional<Image> Session::steady_grab() {
+    // Requests the program sent before it stopped may still be on their way through the server.
+    std::optional<Image> shown = grab_window();
+    for (int settle = 0; settle < 10 && shown; ++settle) {
+        std::this_thread::sleep_for(milliseconds(15));
+        std::optional<Image> again = grab_window();
+        if (again && again->pixels == shown->pixels) {
+            return again;
+        }
+        shown = std::move(again);
+    }
+    return std::nullopt;
+}
+
+std::optional<Session::FrozenFrame> Session::freeze_on_frame(
     int tries, const std::function<bool(const FrameMatch&)>& wanted) {
     for (int attempt = 0; attempt < tries; ++attempt) {
+        if (attempt > 0) {
+            // Later, at a varying point of the frame.
+            program_->thaw();
+            std::this_thread::sleep_for(milliseconds(20 + 37 * attempt % 150));
+        }
         throw_if_ended("a frame to freeze on");
         program_->freeze();
-        // Requests the program sent before it stopped may still be on their way through the
-        // server: grab until two grabs agree.
-        std::optional<Image> shown = grab_window();
-        for (int settle = 0; settle < 10 && shown; ++settle) {
-            std::this_thread::sleep_for(milliseconds(15));
-            std::optional<Image> again = grab_window();
-            if (again && again->pixels == shown->pixels) {
-                break;
-            }
-            shown = std::move(again);
+        const milliseconds after = since(program_->started());
+        const std::optional<Image> shown = steady_grab();
+        if (!shown) {
+            last_mismatch_ = "the window kept changing for 150 ms after the program stopped";
+            continue;
         }
-        if (shown) {
-            const auto match =
-                matching_frame(*shown, most_frames_by_now(program_->started()), &last_mismatch_);
-            if (match && (!wanted || wanted(*match))) {
-                return match;
+        std::string why;
+        if (const auto match = matching_frame(*shown, frames_to_search(after), &why)) {
+            if (!wanted || wanted(*match)) {
+                return FrozenFrame{*match, after};
             }
-            if (match) {
-                last_mismatch_ = "frame " + std::to_string(match->k) + " was not the one wanted";
-            }
+            last_mismatch_ = "frame " + std::to_string(match->k) + " was not the one wanted";
+            continue;
         }
-        // A grab can catch the window half way through a blit; try again a little later, at
-        // a varying point of the frame.
-        program_->thaw();
-        std::this_thread::sleep_for(milliseconds(20 + 37 * attempt % 150));
+        // The server may have copied the window from the program's shared image while the
+        // program was writing the next frame into it; the copy then stays as it is.
+        if (const auto torn = torn_frame(*shown, frames_to_search(after))) {
+            last_mismatch_ = "the window was torn between frames " + std::to_string(*torn) +
+                             " and " + std::to_string(*torn + 1);
+            continue;
+        }
+        last_mismatch_ = "the stopped program's window, steady, shows no frame: " + why;
+        break;
     }
+    program_->thaw();
     return std::nullopt;
 }
 

@@ -28,7 +28,7 @@ public:
         std::vector<std::string> through;
     };
 
-    explicit Session(const XServer::Options& server = {});
+    explicit Session(const XServerOptions& server = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -54,12 +54,23 @@ public:
     // The program's whole window as the server shows it.
     std::optional<Image> grab_window();
 
+    // A frame on screen with the program frozen, and the time from starting the program to the
+    // freeze: no less than the time the program had to reach that frame.
+    struct FrozenFrame {
+        FrameMatch frame;
+        milliseconds after;
+    };
+
     // Freezes the program (SIGSTOP) with a whole frame on screen that `wanted` accepts, and
-    // leaves it frozen; nullopt after the given number of tries (the program is then running).
-    std::optional<FrameMatch> freeze_on_frame(
+    // leaves it frozen. It thaws the program and tries again a little later only when the grab
+    // says nothing against the program: the window still changed while the program was stopped,
+    // it shows two successive frames torn apart, or its frame is not the one wanted. A steady
+    // grab that matches no frame is the program's fault: nullopt at once. Nullopt too after the
+    // given number of tries. Either way the program is then running, and last_mismatch() says why.
+    std::optional<FrozenFrame> freeze_on_frame(
         int tries, const std::function<bool(const FrameMatch&)>& wanted = nullptr);
 
-    // The last reason freeze_on_frame gave for a grab that matched no frame.
+    // Why freeze_on_frame last gave up on a grab.
     const std::string& last_mismatch() const { return last_mismatch_; }
 
     // Holds Esc until the program ends or the bound passes, then lets go of it. Returns the time
@@ -67,6 +78,10 @@ public:
     milliseconds hold_escape_until_exit(milliseconds bound);
 
 private:
+    // Two grabs in a row that agree, of a window whose program is stopped; nullopt if the
+    // window still changes after a bounded wait.
+    std::optional<Image> steady_grab();
+
     // Stops a wait as soon as the program has ended, saying how and what it wrote.
     void throw_if_ended(const std::string& while_waiting_for);
 

@@ -66,7 +66,7 @@ std::string write_authority_file(const std::vector<unsigned char>& cookie) {
     return path;
 }
 
-XServer::XServer(const Options& options) {
+XServer::XServer(const XServerOptions& options) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
@@ -79,7 +79,8 @@ XServer::XServer(const Options& options) {
     }
 
     SpawnRequest request;
-    request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0",
+                    "1024x768x" + std::to_string(options.depth), "-nolisten", "tcp"};
     if (!options.cookie.empty()) {
         auth_path_ = write_authority_file(options.cookie);
         request.argv.insert(request.argv.end(), {"-auth", auth_path_});

@@ -11,17 +11,17 @@ struct _XDisplay;
 // The caller removes it.
 std::string write_authority_file(const std::vector<unsigned char>& cookie);
 
-// An Xvfb of our own: 24-bit, on whichever display number the server finds free, so that the
-// suite never touches a desktop and tests can run side by side. Stopped by its PID when the
-// object goes.
+// An Xvfb of our own, on whichever display number the server finds free, so that the suite never
+// touches a desktop and tests can run side by side. Stopped by its PID when the object goes.
+struct XServerOptions {
+    int depth = 24;
+    // An MIT-MAGIC-COOKIE-1 for the server to demand of every client (-auth); none when empty.
+    std::vector<unsigned char> cookie = {};
+};
+
 class XServer {
 public:
-    // An MIT-MAGIC-COOKIE-1 for the server to demand of every client (-auth); none when empty.
-    struct Options {
-        std::vector<unsigned char> cookie;
-    };
-
-    explicit XServer(const Options& options = {});
+    explicit XServer(const XServerOptions& options = {});
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
