@@ -9,7 +9,7 @@
 #include "chord_comparison.h"
 #include "scene/chord_pen.h"
 #include "scene/pulsing_polygon.h"
-#include "unique_bitmap.h"
+#include "scene/unique_bitmap.h"
 
 #include <allegro.h>
 

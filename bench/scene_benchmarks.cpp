@@ -4,7 +4,7 @@
 // work, and bench_main reports each as a speed-up, plain time / draw time.
 #include "bitmap_comparison.h"
 #include "program_scene.h"
-#include "unique_bitmap.h"
+#include "scene/unique_bitmap.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>

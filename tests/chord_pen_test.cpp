@@ -3,7 +3,7 @@
 // clip rectangle and out. Failures name the seed, the segment and the first differing pixel.
 #include "chord_comparison.h"
 #include "scene/chord_pen.h"
-#include "unique_bitmap.h"
+#include "scene/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "scene/gradient_background.h"
 #include "bitmap_comparison.h"
-#include "unique_bitmap.h"
+#include "scene/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // library seconds to minutes each and are left to bench/chord_soak.cpp.
 #include "chord_comparison.h"
 #include "scene/pulsing_polygon.h"
-#include "unique_bitmap.h"
+#include "scene/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "scene/pulsing_polygon.h"
-#include "unique_bitmap.h"
+#include "scene/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

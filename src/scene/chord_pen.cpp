@@ -1,13 +1,11 @@
 #include "scene/chord_pen.h"
 
+#include "scene/pixel_store.h"
+
 #include <allegro.h>
-// For _drawing_mode: Allegro 4.4 sets the drawing mode through drawing_mode() but offers no
-// public way to read it back.
-#include <allegro/internal/aintern.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -117,34 +115,15 @@ void walk(const Axis& major, const Axis& minor, Steps steps, Plot plot) {
     }
 }
 
-// Writes a pixel into a row of a memory bitmap as the library's solid putpixel does: the colour's
-// low bits, in the machine's byte order, and for 24 bits its three low bytes, lowest first.
-template <int BytesPerPixel>
-void put(unsigned char* pixel, int color) {
-    if constexpr (BytesPerPixel == 1) {
-        *pixel = static_cast<unsigned char>(color);
-    } else if constexpr (BytesPerPixel == 2) {
-        const auto value = static_cast<std::uint16_t>(color);
-        std::memcpy(pixel, &value, sizeof value);
-    } else if constexpr (BytesPerPixel == 3) {
-        const auto value = static_cast<std::uint32_t>(color);
-        pixel[0] = static_cast<unsigned char>(value);
-        pixel[1] = static_cast<unsigned char>(value >> 8);
-        pixel[2] = static_cast<unsigned char>(value >> 16);
-    } else {
-        const auto value = static_cast<std::uint32_t>(color);
-        std::memcpy(pixel, &value, sizeof value);
-    }
-}
-
 template <int BytesPerPixel>
 struct RowWriter {
     BITMAP* target;
     int color;
 
     void operator()(int x, int y) const {
-        put<BytesPerPixel>(target->line[y] + static_cast<std::ptrdiff_t>(x) * BytesPerPixel,
-                           color);
+        PixelStore<BytesPerPixel>::store(
+            target->line[y] + static_cast<std::ptrdiff_t>(x) * BytesPerPixel,
+            static_cast<std::uint32_t>(color));
     }
 };
 
@@ -169,7 +148,7 @@ void write_steps(BITMAP* target, int color, int bytes_per_pixel, const Axis& maj
 
 // 0 for a target whose pixels this file does not write itself.
 int direct_bytes_per_pixel(BITMAP* target) {
-    if (!is_memory_bitmap(target) || _drawing_mode != DRAW_MODE_SOLID || !target->clip) {
+    if (!stores_like_putpixel(target)) {
         return 0;
     }
     switch (bitmap_color_depth(target)) {

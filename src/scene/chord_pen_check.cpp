@@ -1,12 +1,12 @@
 #include "scene/chord_pen_check.h"
 
 #include "scene/chord_pen.h"
+#include "scene/unique_bitmap.h"
 
 #include <allegro.h>
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <random>
 
 namespace {
@@ -19,11 +19,6 @@ constexpr int color = 0x5A3C96E1;
 constexpr int reach = 5000;
 constexpr int random_segments = 500;
 constexpr int random_margin = 12;
-
-struct BitmapDeleter {
-    void operator()(BITMAP* bitmap) const { destroy_bitmap(bitmap); }
-};
-using Bitmap = std::unique_ptr<BITMAP, BitmapDeleter>;
 
 bool same_pixels(BITMAP* a, BITMAP* b) {
     const auto row_bytes =
@@ -105,8 +100,8 @@ bool matches_within(BITMAP* pen_target, BITMAP* library_target, LineFunction lib
 }  // namespace
 
 bool chord_pen_matches(int color_depth, LineFunction library_line) {
-    const Bitmap pen_target{create_bitmap_ex(color_depth, width, height)};
-    const Bitmap library_target{create_bitmap_ex(color_depth, width, height)};
+    const UniqueBitmap pen_target{create_bitmap_ex(color_depth, width, height)};
+    const UniqueBitmap library_target{create_bitmap_ex(color_depth, width, height)};
     if (pen_target == nullptr || library_target == nullptr) {
         return false;
     }

@@ -1,14 +1,12 @@
 #include "scene/gradient_background.h"
 
+#include "scene/pixel_store.h"
+
 #include <allegro.h>
-#include <allegro/internal/aintern.h>  // _drawing_mode: the library has no getter for it
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
 
 namespace {
 
@@ -32,51 +30,13 @@ PaintedArea painted_area(const BITMAP* target) {
 }
 
 // Whether draw() may store the gradient's pixel values itself and still leave exactly what
-// putpixel(makecol) would: a memory bitmap (a video or system bitmap may need the driver to see
-// every write), the solid drawing mode (the others read the target or a pattern), clipping on
-// (without it the library's loops write outside a smaller target), makecol packing for a
-// truecolour depth (where a colour is an OR of shifted fields; at 8 bits it is a palette
+// putpixel(makecol) would: where any direct store would (see pixel_store.h), with makecol packing
+// for a truecolour depth (where a colour is an OR of shifted fields; at 8 bits it is a palette
 // search), and a truecolour target, which stores the low bits of that value.
 bool writes_directly(BITMAP* target) {
-    return is_memory_bitmap(target) && _drawing_mode == DRAW_MODE_SOLID &&
-           get_clip_state(target) != 0 && get_color_depth() != 8 &&
+    return stores_like_putpixel(target) && get_color_depth() != 8 &&
            bitmap_color_depth(target) != 8;
 }
-
-// A pixel in the bitmap's memory, stored as the library's putpixel stores it: the low bits of
-// the value in native byte order, or at 24 bits three bytes, low byte first on a little-endian
-// machine. Copied bytewise, since a sub-bitmap's rows need not be aligned for wider loads.
-template <int bytes>
-struct PixelStore {
-    static std::uint32_t load(const unsigned char* at) {
-        if constexpr (bytes == 3) {
-            const bool little = std::endian::native == std::endian::little;
-            const std::uint32_t low = at[little ? 0 : 2];
-            const std::uint32_t middle = at[1];
-            const std::uint32_t high = at[little ? 2 : 0];
-            return low | middle << 8u | high << 16u;
-        } else {
-            using Word = std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>;
-            Word word;
-            std::memcpy(&word, at, sizeof word);
-            return word;
-        }
-    }
-
-    static void store(unsigned char* at, std::uint32_t value) {
-        if constexpr (bytes == 3) {
-            const auto low = static_cast<unsigned char>(value);
-            const auto high = static_cast<unsigned char>(value >> 16u);
-            at[0] = std::endian::native == std::endian::little ? low : high;
-            at[1] = static_cast<unsigned char>(value >> 8u);
-            at[2] = std::endian::native == std::endian::little ? high : low;
-        } else {
-            using Word = std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>;
-            const auto word = static_cast<Word>(value);
-            std::memcpy(at, &word, sizeof word);
-        }
-    }
-};
 
 std::uint32_t packed(int colour) { return static_cast<std::uint32_t>(colour); }
 

@@ -1,7 +1,7 @@
 #include "frames.h"
 
 #include "program_scene.h"
-#include "unique_bitmap.h"
+#include "scene/unique_bitmap.h"
 #include "x_server.h"
 
 #include "app/start_up.h"

@@ -8,5 +8,5 @@ struct BitmapDeleter {
     void operator()(BITMAP* bitmap) const { destroy_bitmap(bitmap); }
 };
 
-// A library bitmap that the test owns.
+// A library bitmap owned by its holder, destroyed with it.
 using UniqueBitmap = std::unique_ptr<BITMAP, BitmapDeleter>;

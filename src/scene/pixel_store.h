@@ -1,0 +1,58 @@
+#pragma once
+
+#include <allegro.h>
+#include <allegro/internal/aintern.h>  // _drawing_mode: the library has no getter for it
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+// The fast draws store pixel values straight into a bitmap's rows. That leaves exactly what the
+// library's putpixel would only on a memory bitmap (a video or system bitmap may need the driver
+// to see every write), in the solid drawing mode (the others read the target or a pattern), with
+// clipping on (without it the library writes wherever it is told, even outside a smaller target).
+inline bool stores_like_putpixel(BITMAP* target) {
+    return is_memory_bitmap(target) && _drawing_mode == DRAW_MODE_SOLID &&
+           get_clip_state(target) != 0;
+}
+
+// A pixel of `bytes` bytes in a memory bitmap's row, stored as the library's solid putpixel
+// stores it: the low bits of the value in native byte order, or at 24 bits three bytes, low byte
+// first on a little-endian machine. Copied bytewise, since a sub-bitmap's rows need not be
+// aligned for wider loads.
+template <int bytes>
+struct PixelStore {
+    static_assert(bytes >= 1 && bytes <= 4);
+
+    static std::uint32_t load(const unsigned char* at) {
+        if constexpr (bytes == 3) {
+            const bool little = std::endian::native == std::endian::little;
+            const std::uint32_t low = at[little ? 0 : 2];
+            const std::uint32_t middle = at[1];
+            const std::uint32_t high = at[little ? 2 : 0];
+            return low | middle << 8u | high << 16u;
+        } else {
+            Word word;
+            std::memcpy(&word, at, sizeof word);
+            return word;
+        }
+    }
+
+    static void store(unsigned char* at, std::uint32_t value) {
+        if constexpr (bytes == 3) {
+            const auto low = static_cast<unsigned char>(value);
+            const auto high = static_cast<unsigned char>(value >> 16u);
+            at[0] = std::endian::native == std::endian::little ? low : high;
+            at[1] = static_cast<unsigned char>(value >> 8u);
+            at[2] = std::endian::native == std::endian::little ? high : low;
+        } else {
+            const auto word = static_cast<Word>(value);
+            std::memcpy(at, &word, sizeof word);
+        }
+    }
+
+private:
+    using Word = std::conditional_t<
+        bytes == 1, std::uint8_t, std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>>;
+};
