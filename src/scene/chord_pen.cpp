@@ -6,7 +6,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <ctime>
+#include <limits>
+#include <cstdlib>
 
+double g_pay=1.0; double g_mark_at=0;
+long g_walked=0,g_stretch=0,g_skipped=0,g_blind=0,g_lines=0;
 namespace {
 
 using Wide = std::int64_t;
@@ -87,62 +93,247 @@ bool line_misses(int x1, int y1, int x2, int y2, int left, int top, int right, i
     return (a > 0 && b > 0 && c > 0 && d > 0) || (a < 0 && b < 0 && c < 0 && d < 0);
 }
 
-// Visits the steps of the library's path in `steps`, in order, handing each pixel to `plot`.
-template <bool XMajor, class Plot>
-void walk(const Axis& major, const Axis& minor, Steps steps, Plot plot) {
-    const Wide twice_length = 2 * major.extent;
-    const Wide twice_rise = 2 * minor.extent;
-    Wide along = major.start + major.direction * steps.first;
-    Wide across = minor.start;
-    Wide remainder = 0;
-    if (twice_rise != 0) {
-        const Wide numerator = twice_rise * steps.first + major.extent;
-        across += minor.direction * (numerator / twice_length);
-        remainder = numerator % twice_length;
+// A segment's path and the steps of it that land in the clip rectangle (none when first > last).
+struct Path {
+    Axis major;
+    Axis minor;
+    bool x_major;
+    Steps steps;
+};
+
+Path path_within(int x1, int y1, int x2, int y2, int left, int top, int right, int bottom) {
+    const Axis x(x1, x2);
+    const Axis y(y1, y2);
+    // Where the two are equal the path is the diagonal, whichever axis leads.
+    const bool x_major = x.extent >= y.extent;
+    const Axis& major = x_major ? x : y;
+    const Axis& minor = x_major ? y : x;
+    const Steps along = x_major ? major_steps(major, left, right) : major_steps(major, top, bottom);
+    const Steps across = x_major ? minor_steps(minor, major.extent, top, bottom)
+                                 : minor_steps(minor, major.extent, left, right);
+    return {major, minor, x_major,
+            Steps{std::max(along.first, across.first), std::min(along.last, across.last)}};
+}
+
+// The path, with no steps when a quick test shows that none can land.
+Path landing_path(int x1, int y1, int x2, int y2, int left, int top, int right, int bottom) {
+    const Path misses{Axis(0, 0), Axis(0, 0), true, Steps{0, -1}};
+    // Every pixel of the path lies in the segment's bounding box.
+    if (std::max(x1, x2) < left || std::min(x1, x2) > right || std::max(y1, y2) < top ||
+        std::min(y1, y2) > bottom) {
+        return misses;
     }
-    for (Wide k = steps.first; k <= steps.last; ++k) {
-        if constexpr (XMajor) {
-            plot(static_cast<int>(along), static_cast<int>(across));
-        } else {
-            plot(static_cast<int>(across), static_cast<int>(along));
-        }
-        along += major.direction;
-        remainder += twice_rise;
-        if (remainder >= twice_length) {
-            remainder -= twice_length;
-            across += minor.direction;
-        }
+    // Every pixel lies within half a pixel of the segment, across its longer axis: if the line
+    // through it passes outside the clip rectangle grown by a pixel, none lands inside.
+    if (line_misses(x1, y1, x2, y2, left - 1, top - 1, right + 1, bottom + 1)) {
+        return misses;
+    }
+    return path_within(x1, y1, x2, y2, left, top, right, bottom);
+}
+
+// Where the path is at one step: the longer axis, the shorter one, and the error term that
+// decides when the shorter one moves next.
+struct Position {
+    Wide along;
+    Wide across;
+    Wide remainder;
+};
+
+Position position_at(const Axis& major, const Axis& minor, Wide k) {
+    Position at{major.start + major.direction * k, minor.start, 0};
+    if (minor.extent != 0) {
+        const Wide numerator = 2 * minor.extent * k + major.extent;
+        at.across += minor.direction * (numerator / (2 * major.extent));
+        at.remainder = numerator % (2 * major.extent);
+    }
+    return at;
+}
+
+// One step further along the path.
+void advance(Position& at, const Axis& major, const Axis& minor) {
+    at.along += major.direction;
+    at.remainder += 2 * minor.extent;
+    if (at.remainder >= 2 * major.extent) {
+        at.remainder -= 2 * major.extent;
+        at.across += minor.direction;
     }
 }
 
-template <int BytesPerPixel>
-struct RowWriter {
-    BITMAP* target;
-    int color;
-
-    void operator()(int x, int y) const {
-        PixelStore<BytesPerPixel>::store(
-            target->line[y] + static_cast<std::ptrdiff_t>(x) * BytesPerPixel,
-            static_cast<std::uint32_t>(color));
-    }
-};
+template <bool XMajor>
+int x_of(const Position& at) {
+    return static_cast<int>(XMajor ? at.along : at.across);
+}
 
 template <bool XMajor>
-void write_steps(BITMAP* target, int color, int bytes_per_pixel, const Axis& major,
-                 const Axis& minor, Steps steps) {
-    switch (bytes_per_pixel) {
-    case 1:
-        walk<XMajor>(major, minor, steps, RowWriter<1>{target, color});
-        break;
-    case 2:
-        walk<XMajor>(major, minor, steps, RowWriter<2>{target, color});
-        break;
-    case 3:
-        walk<XMajor>(major, minor, steps, RowWriter<3>{target, color});
-        break;
-    default:
-        walk<XMajor>(major, minor, steps, RowWriter<4>{target, color});
-        break;
+int y_of(const Position& at) {
+    return static_cast<int>(XMajor ? at.across : at.along);
+}
+
+template <int Bytes>
+unsigned char* pixel(BITMAP* target, int x, int y) {
+    return target->line[y] + static_cast<std::ptrdiff_t>(x) * Bytes;
+}
+
+// Writes every step of the path that lands.
+template <bool XMajor, int Bytes>
+void write_all(BITMAP* target, std::uint32_t value, const Path& path) {
+    Position at = position_at(path.major, path.minor, path.steps.first);
+    g_blind += path.steps.last - path.steps.first + 1;
+    for (Wide k = path.steps.first; k <= path.steps.last; ++k) {
+        PixelStore<Bytes>::store(pixel<Bytes>(target, x_of<XMajor>(at), y_of<XMajor>(at)), value);
+        advance(at, path.major, path.minor);
+    }
+}
+
+// How far the path moves across in `steps` steps along: one division for a segment rather than
+// one per stretch.
+struct Jump {
+    Wide across;
+    Wide remainder;
+};
+
+Jump jump_of(const Path& path, Wide steps) {
+    if (path.minor.extent == 0) {
+        return {0, 0};
+    }
+    const Wide rise = 2 * path.minor.extent * steps;
+    return {rise / (2 * path.major.extent), rise % (2 * path.major.extent)};
+}
+
+// Cuts the steps first..last of the path (at `at` at step first) into stretches that end where
+// the longer axis reaches a multiple of 1 << shift from `origin`, and hands `visit` each one: its
+// first position, its length, and where the longer axis ends up when it leaves the stretch's
+// column of tiles or blocks (one row, for a path that runs down).
+template <class Visit>
+void for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide origin, int shift,
+                      const Jump& jump, Visit visit) {
+    const Wide size = Wide{1} << shift;
+    const Wide twice_length = 2 * path.major.extent;
+    for (Wide k = first; k <= last;) {
+        const Wide into = (at.along - origin) & (size - 1);
+        const Wide to_end = path.major.direction > 0 ? size - into : into + 1;
+        Position next;
+        if (to_end == size) {
+            next = {at.along + path.major.direction * size,
+                    at.across + path.minor.direction * jump.across, at.remainder + jump.remainder};
+            const bool carry = next.remainder >= twice_length;
+            next.remainder -= carry ? twice_length : 0;
+            next.across += carry ? path.minor.direction : 0;
+        } else {
+            next = position_at(path.major, path.minor, k + to_end);
+        }
+        if (!visit(at, std::min(to_end, last - k + 1), next.across)) {
+            return;
+        }
+        at = next;
+        k += to_end;
+    }
+}
+
+// Writes the pixels of the path that land in tiles with pixels still to paint, and records them
+// painted. The path is cut into stretches of a block and, where a block it touches is open, of a
+// tile. Within a stretch the shorter axis moves by no more than the stretch's length, so a stretch
+// touches at most two blocks, or tiles, one row apart (one column, for a path that runs down); when
+// both are done the stretch is passed over whole. In a tile with pixels to paint every pixel of
+// the stretch is written, whatever it holds: storing the value where it is already changes
+// nothing, and costs less than a branch that would skip it, which no predictor could learn.
+template <bool XMajor, int Bytes>
+void write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, CoverageTiles& tiles,
+                      int minor_high) {
+    constexpr int tile_shift = CoverageTiles::tile_shift;
+    constexpr Wide within_tile = (Wide{1} << tile_shift) - 1;
+    // Locals only, in the loops: see CoverageTiles::Grid.
+    const CoverageTiles::Grid grid = tiles.grid();
+    unsigned char* const* const rows = target->line;
+    const Wide major_origin = XMajor ? grid.left : grid.top;
+    const Wide minor_origin = XMajor ? grid.top : grid.left;
+    const Wide major_direction = path.major.direction;
+    const Wide minor_direction = path.minor.direction;
+    const Wide twice_length = 2 * path.major.extent;
+    const Wide twice_rise = 2 * path.minor.extent;
+    const Jump tile_jump = jump_of(path, Wide{1} << tile_shift);
+    const Jump block_jump = jump_of(path, Wide{1} << CoverageTiles::block_shift);
+    const auto x_of = [](Wide along, Wide across) { return static_cast<int>(XMajor ? along : across); };
+    const auto y_of = [](Wide along, Wide across) { return static_cast<int>(XMajor ? across : along); };
+    // The stretch's last pixel lies between its first and the next step, which may be outside.
+    const auto last_across_of = [&](Wide next_across) {
+        return std::clamp<Wide>(next_across, minor_origin, minor_high);
+    };
+
+    const auto walk_tile_stretch = [&](Position at, Wide length, Wide next_across) {
+        int tile = grid.tile_at(x_of(at.along, at.across), y_of(at.along, at.across));
+        const Wide last_across = last_across_of(next_across);
+        const int last_tile = grid.tile_at(x_of(at.along, last_across), y_of(at.along, last_across));
+        std::uint64_t to_paint = tiles.to_paint(tile);
+        if ((to_paint | tiles.to_paint(last_tile)) == 0) {
+            return true;
+        }
+        Wide along = at.along;
+        Wide across = at.across;
+        Wide remainder = at.remainder;
+        // The pixel's column and row within its tile, along and across.
+        Wide major_in_tile = (along - major_origin) & within_tile;
+        Wide minor_in_tile = (across - minor_origin) & within_tile;
+        for (Wide step = 0; step < length; ++step) {
+            PixelStore<Bytes>::store(rows[y_of(along, across)] +
+                                         static_cast<std::ptrdiff_t>(x_of(along, across)) * Bytes,
+                                     value);
+            const Wide bit = XMajor ? minor_in_tile << tile_shift | major_in_tile
+                                    : major_in_tile << tile_shift | minor_in_tile;
+            to_paint &= ~(std::uint64_t{1} << bit);
+            along += major_direction;
+            major_in_tile += major_direction;
+            remainder += twice_rise;
+            const bool carry = remainder >= twice_length;
+            remainder -= carry ? twice_length : 0;
+            across += carry ? minor_direction : 0;
+            minor_in_tile += carry ? minor_direction : 0;
+            if ((minor_in_tile & ~within_tile) != 0) {
+                // Into the next tile across: the last one.
+                tiles.keep(tile, to_paint);
+                tile = last_tile;
+                to_paint = tiles.to_paint(tile);
+                minor_in_tile &= within_tile;
+            }
+        }
+        tiles.keep(tile, to_paint);
+        return !tiles.done();
+    };
+
+    const auto walk_block_stretch = [&](Position at, Wide length, Wide next_across) {
+        const Wide last_across = last_across_of(next_across);
+        if (!tiles.block_open(grid.block_at(x_of(at.along, at.across), y_of(at.along, at.across))) &&
+            !tiles.block_open(grid.block_at(x_of(at.along, last_across), y_of(at.along, last_across)))) {
+            return true;
+        }
+        const Wide first = (at.along - path.major.start) * major_direction;
+        bool going = true;
+        for_each_stretch(path, at, first, first + length - 1, major_origin, tile_shift, tile_jump,
+                         [&](Position tile_at, Wide tile_length, Wide tile_next_across) {
+                             going = walk_tile_stretch(tile_at, tile_length, tile_next_across);
+                             return going;
+                         });
+        return going;
+    };
+
+    for_each_stretch(path, position_at(path.major, path.minor, path.steps.first), path.steps.first,
+                     path.steps.last, major_origin, CoverageTiles::block_shift, block_jump,
+                     walk_block_stretch);
+}
+
+template <int Bytes>
+void write(BITMAP* target, std::uint32_t value, const Path& path, CoverageTiles& tiles, int right,
+           int bottom) {
+    if (!tiles.marked()) {
+        if (path.x_major) {
+            write_all<true, Bytes>(target, value, path);
+        } else {
+            write_all<false, Bytes>(target, value, path);
+        }
+    } else if (path.x_major) {
+        write_open_tiles<true, Bytes>(target, value, path, tiles, bottom);
+    } else {
+        write_open_tiles<false, Bytes>(target, value, path, tiles, right);
     }
 }
 
@@ -166,6 +357,20 @@ int direct_bytes_per_pixel(BITMAP* target) {
     }
 }
 
+
+// The value a pixel of `bytes` bytes holds once the library has stored `color` in it.
+std::uint32_t stored_value(int color, int bytes) {
+    const auto value = static_cast<std::uint32_t>(color);
+    return bytes >= 4 ? value : value & ((std::uint32_t{1} << (8 * bytes)) - 1);
+}
+
+// Marking the tiles reads the whole rectangle once: worth it only after about as many writes. A
+// small figure never gets there and pays nothing for it. A rectangle too large for the tiles is
+// never marked.
+long tiles_pay_after(long width, long height) {
+    return CoverageTiles::fits(width, height) ? width * height : std::numeric_limits<long>::max();
+}
+
 }  // namespace
 
 ChordPen::ChordPen(BITMAP* target, int color)
@@ -175,41 +380,76 @@ ChordPen::ChordPen(BITMAP* target, int color)
       left_(target->cl),
       top_(target->ct),
       right_(target->cr - 1),
-      bottom_(target->cb - 1) {}
+      bottom_(target->cb - 1),
+      tiles_pay_after_(tiles_pay_after(right_ - left_ + 1L, bottom_ - top_ + 1L)) {}
 
-void ChordPen::line(int x1, int y1, int x2, int y2) const {
+double g_threshold = 0.99;
+bool ChordPen::mostly_painted(std::uint32_t value) const {
+    constexpr int across = 32;
+    constexpr int down = 24;
+    int painted = 0;
+    for (int j = 0; j < down; ++j) {
+        const int y = top_ + static_cast<int>((bottom_ - top_ + 1L) * (2 * j + 1) / (2 * down));
+        for (int i = 0; i < across; ++i) {
+            const int x = left_ + static_cast<int>((right_ - left_ + 1L) * (2 * i + 1) / (2 * across));
+            std::uint32_t v;
+            switch (bytes_per_pixel_) {
+            case 1: v = PixelStore<1>::load(target_->line[y] + x); break;
+            case 2: v = PixelStore<2>::load(target_->line[y] + 2 * x); break;
+            case 3: v = PixelStore<3>::load(target_->line[y] + 3 * x); break;
+            default: v = PixelStore<4>::load(target_->line[y] + 4 * x); break;
+            }
+            painted += v == value;
+        }
+    }
+    return painted >= g_threshold * across * down;
+}
+
+bool ChordPen::lands(int x1, int y1, int x2, int y2) const {
+    if (bytes_per_pixel_ == 0 || !within_limit(x1) || !within_limit(y1) || !within_limit(x2) ||
+        !within_limit(y2)) {
+        return true;
+    }
+    const Steps steps = landing_path(x1, y1, x2, y2, left_, top_, right_, bottom_).steps;
+    return steps.first <= steps.last;
+}
+
+void ChordPen::line(int x1, int y1, int x2, int y2) {
     if (bytes_per_pixel_ == 0 || !within_limit(x1) || !within_limit(y1) || !within_limit(x2) ||
         !within_limit(y2)) {
         ::line(target_, x1, y1, x2, y2, color_);
         return;
     }
-    // Every pixel of the path lies in the segment's bounding box.
-    if (std::max(x1, x2) < left_ || std::min(x1, x2) > right_ || std::max(y1, y2) < top_ ||
-        std::min(y1, y2) > bottom_) {
+    if (done()) {
         return;
     }
-    // Every pixel lies within half a pixel of the segment, across its longer axis: if the line
-    // through it passes outside the clip rectangle grown by a pixel, none lands inside.
-    if (line_misses(x1, y1, x2, y2, left_ - 1, top_ - 1, right_ + 1, bottom_ + 1)) {
+    const Path path = landing_path(x1, y1, x2, y2, left_, top_, right_, bottom_);
+    if (path.steps.first > path.steps.last) {
         return;
     }
-
-    const Axis x(x1, x2);
-    const Axis y(y1, y2);
-    // Where the two are equal the path is the diagonal, whichever axis leads.
-    const bool x_major = x.extent >= y.extent;
-    const Axis& major = x_major ? x : y;
-    const Axis& minor = x_major ? y : x;
-    const Steps along = x_major ? major_steps(major, left_, right_) : major_steps(major, top_, bottom_);
-    const Steps across = x_major ? minor_steps(minor, major.extent, top_, bottom_)
-                                 : minor_steps(minor, major.extent, left_, right_);
-    const Steps steps{std::max(along.first, across.first), std::min(along.last, across.last)};
-    if (steps.first > steps.last) {
-        return;
+    const std::uint32_t value = stored_value(color_, bytes_per_pixel_);
+    if (!tiles_.marked()) {
+        written_ += static_cast<long>(path.steps.last - path.steps.first + 1);
+        if (g_pay < 1e17 && written_ >= next_look_) {
+            next_look_ += tiles_pay_after_ / 4;
+            if (mostly_painted(value)) {
+                g_blind = written_; timespec a; clock_gettime(CLOCK_MONOTONIC, &a); g_mark_at = a.tv_sec * 1e9 + a.tv_nsec;
+                tiles_.mark(target_, left_, top_, right_, bottom_, bytes_per_pixel_, value);
+            }
+        }
     }
-    if (x_major) {
-        write_steps<true>(target_, color_, bytes_per_pixel_, major, minor, steps);
-    } else {
-        write_steps<false>(target_, color_, bytes_per_pixel_, major, minor, steps);
+    switch (bytes_per_pixel_) {
+    case 1:
+        write<1>(target_, value, path, tiles_, right_, bottom_);
+        break;
+    case 2:
+        write<2>(target_, value, path, tiles_, right_, bottom_);
+        break;
+    case 3:
+        write<3>(target_, value, path, tiles_, right_, bottom_);
+        break;
+    default:
+        write<4>(target_, value, path, tiles_, right_, bottom_);
+        break;
     }
 }

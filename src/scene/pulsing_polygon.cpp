@@ -4,7 +4,10 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <numbers>
 
 namespace {
 
@@ -77,12 +80,67 @@ void PulsingPolygon::add_vertices(int n) {
 void PulsingPolygon::draw(BITMAP* target) const {
     // makecol's result depends only on the colour depth and, at 8 bits, the palette (or its
     // rgb_map), none of which a draw changes: one call gives what every chord's own call would.
-    const ChordPen pen(target, makecol(255, 255, 255));
-    for (int i = 0; i < vertex_count_; ++i) {
-        for (int j = i + 2; j < vertex_count_; ++j) {
+    // All chords share that colour, so the order they are painted in changes no pixel.
+    ChordPen pen(target, makecol(255, 255, 255));
+    const Spans spans = spans_that_can_land(target);
+    static int order = getenv("ORDER") ? atoi(getenv("ORDER")) : 0;
+    const int count = spans.last - spans.first + 1;
+    int bits = 0; while ((1 << bits) < count) ++bits;
+    const auto rev = [](unsigned v, int b) { unsigned r = 0; for (int q = 0; q < b; ++q) { r = (r << 1) | ((v >> q) & 1u); } return static_cast<int>(r); };
+    for (int tt = 0; tt < (1 << bits) && !pen.done(); ++tt) {
+        int t = tt;
+        if (order >= 3) { t = rev(static_cast<unsigned>(tt), bits); }
+        if (t >= count) continue;
+        int span;
+        if (order == 0) span = spans.first + t;
+        else if (order == 1) span = (t % 2 == 0) ? spans.first + t / 2 : spans.last - t / 2;
+        else { int u = count - 1 - t; span = (u % 2 == 0) ? spans.first + u / 2 : spans.last - u / 2; }
+        if (order == 4) {
+            const int chords = vertex_count_ - span; int cb = 0; while ((1 << cb) < chords) ++cb;
+            for (int q = 0; q < (1 << cb); ++q) { const int i = rev(static_cast<unsigned>(q), cb); if (i >= chords) continue; const int j = i + span;
+                pen.line(vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j]); }
+        } else {
+        for (int i = 0, j = span; j < vertex_count_; ++i, ++j) {
             pen.line(vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j]);
         }
+        }
     }
+}
+
+PulsingPolygon::Spans PulsingPolygon::spans_that_can_land(BITMAP* target) const {
+    const Spans every{2, vertex_count_ - 1};
+    if (vertex_count_ < 3 || get_clip_state(target) == 0) {
+        return every;
+    }
+    const double left = target->cl;
+    const double top = target->ct;
+    const double right = target->cr - 1;
+    const double bottom = target->cb - 1;
+    if (right < left || bottom < top) {
+        return {2, 1};
+    }
+    // The ideal chord from vertex i to vertex i + m lies at R |cos(m angle_step / 2)| from the
+    // centre, whatever i is. Each vertex is that ideal point truncated, less than sqrt(2) away, so
+    // every point of the drawn segment lies less than sqrt(2) from the ideal chord; the library's
+    // path strays at most half a pixel from the segment. A chord can therefore paint a pixel of
+    // the clip rectangle only if its ideal distance is at most the farthest pixel's distance plus
+    // sqrt(2) + 1/2. One more pixel covers the rounding of the vertices' angles, cosines and
+    // sines and of this bound (all far below a pixel for any radius a run reaches).
+    const double dx = std::max(std::abs(left - center_x_), std::abs(right - center_x_));
+    const double dy = std::max(std::abs(top - center_y_), std::abs(bottom - center_y_));
+    const double reach = std::hypot(dx, dy) + std::numbers::sqrt2 + 0.5 + 1.0;
+    const double radius = std::abs(static_cast<double>(radius_));
+    if (reach >= radius) {
+        return every;
+    }
+    // |cos(theta)| <= reach / radius for theta = m angle_step / 2 in [phi, pi - phi]; theta stays
+    // below pi for every span up to n - 1. Rounding outward takes one span more at each end.
+    const double phi = std::acos(reach / radius);
+    const double half_step = static_cast<double>(angle_step_) / 2.0;
+    const double first = std::floor(phi / half_step);
+    const double last = std::ceil((std::numbers::pi - phi) / half_step);
+    return {static_cast<int>(std::max(first, 2.0)),
+            static_cast<int>(std::min(last, static_cast<double>(vertex_count_ - 1)))};
 }
 
 void PulsingPolygon::draw_with_library(BITMAP* target) const {

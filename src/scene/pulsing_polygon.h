@@ -14,6 +14,12 @@ struct BITMAP;
 // the build must not contract `a + b * c` into a fused multiply-add.
 class PulsingPolygon {
 public:
+    // Chords (i, i + m) for every span m from first to last, inclusive.
+    struct Spans {
+        int first;
+        int last;
+    };
+
     PulsingPolygon(int center_x, int center_y, int radius, int max_radius, int vertex_count);
 
     PulsingPolygon(const PulsingPolygon&) = delete;
@@ -21,9 +27,13 @@ public:
 
     // Advances the figure by one frame and recomputes its vertices.
     void update();
-    // Draws (n - 1)(n - 2) / 2 white chords, clipped to the target's clip rectangle, through a
-    // ChordPen: only the pixels that land in the target are visited.
+    // Paints the (n - 1)(n - 2) / 2 white chords, clipped to the target's clip rectangle, through
+    // a ChordPen: only the chords whose span can reach the rectangle are visited, and of those
+    // only the pixels that land in the rectangle and do not hold the colour yet.
     void draw(BITMAP* target) const;
+    // The spans of the chords that can paint a pixel of the target's clip rectangle (all of them
+    // when clipping is off); an empty range when none can.
+    Spans spans_that_can_land(BITMAP* target) const;
     // The same chords, one library `line` and one `makecol` each: the reference that draw()
     // must match pixel for pixel.
     void draw_with_library(BITMAP* target) const;

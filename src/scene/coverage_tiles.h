@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct BITMAP;
+
+// Which pixels of a clip rectangle do not hold a given value yet, one bit each, in tiles of 8 x 8
+// pixels (one 64-bit word a tile), and how many tiles of each block of 8 x 8 tiles still have
+// such pixels. A draw whose every stroke stores that same value can pass over a block or a tile
+// that is done (nothing there can change any more), and can stop altogether once every tile is
+// done. The bits are few enough to stay in the processor's caches: the bitmap is read once, when
+// they are set, and never again.
+//
+// Everything lives in fixed arrays, so that a frame allocates nothing; they hold rectangles of up
+// to 8192 tiles (half a million pixels: 640 x 480, 800 x 600 or 1024 x 512).
+class CoverageTiles {
+public:
+    static constexpr int tile_shift = 3;   // tiles of 8 pixels a side
+    static constexpr int block_shift = 6;  // blocks of 64 pixels a side
+
+    CoverageTiles() = default;
+    CoverageTiles(const CoverageTiles&) = delete;
+    CoverageTiles& operator=(const CoverageTiles&) = delete;
+
+    // Whether a rectangle of this many pixels a side fits.
+    static bool fits(long width, long height);
+
+    // Sets the bit of every pixel of the memory bitmap's rectangle (inclusive bounds, which must
+    // fit) whose `bytes` bytes do not hold `value`. Reads every one of them once.
+    void mark(BITMAP* target, int left, int top, int right, int bottom, int bytes,
+              std::uint32_t value);
+
+    bool marked() const { return grid_.tiles_per_row != 0; }
+    // Every pixel of the rectangle holds the value.
+    bool done() const { return open_tiles_ == 0; }
+
+    // Where the tiles and blocks lie. Small enough to copy into a loop, whose stores into the
+    // bitmap's rows (through char pointers, which may point anywhere) would otherwise make the
+    // compiler read it afresh from memory for every pixel.
+    struct Grid {
+        int left;
+        int top;
+        int tiles_per_row;
+        int blocks_per_row;
+
+        // The tile, or the block, holding pixel (x, y) of the rectangle.
+        int tile_at(int x, int y) const {
+            return ((y - top) >> tile_shift) * tiles_per_row + ((x - left) >> tile_shift);
+        }
+        int block_at(int x, int y) const {
+            return ((y - top) >> block_shift) * blocks_per_row + ((x - left) >> block_shift);
+        }
+    };
+    const Grid& grid() const { return grid_; }
+
+    // The pixels of the tile still to paint: bit 8 r + c for the pixel in row r and column c of
+    // the tile.
+    std::uint64_t to_paint(int tile) const { return to_paint_[static_cast<unsigned>(tile)]; }
+    // Whether any tile of the block still has pixels to paint.
+    bool block_open(int block) const { return open_in_block_[static_cast<unsigned>(block)] != 0; }
+    // Records what is left to paint in the tile, which never gains a pixel to paint.
+    void keep(int tile, std::uint64_t to_paint) {
+        std::uint64_t& word = to_paint_[static_cast<unsigned>(tile)];
+        if (word != 0 && to_paint == 0) {
+            close(tile);
+        }
+        word = to_paint;
+    }
+
+private:
+    void close(int tile);
+
+    static constexpr long tile_capacity = 8192;
+    // Enough for any shape of 8192 tiles: ceil(a / 8) ceil(b / 8) <= 1024 when a b <= 8192.
+    static constexpr long block_capacity = 1024;
+
+    std::array<std::uint64_t, tile_capacity> to_paint_;
+    std::array<std::int32_t, block_capacity> open_in_block_;
+    long open_tiles_ = 0;
+    Grid grid_{0, 0, 0, 0};
+};
