@@ -5,14 +5,10 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <ctime>
-#include <ctime>
 #include <limits>
-#include <cstdlib>
 
-double g_pay=1.0; double g_mark_at=0;
-long g_walked=0,g_stretch=0,g_skipped=0,g_blind=0,g_lines=0;
 namespace {
 
 using Wide = std::int64_t;
@@ -149,44 +145,30 @@ Position position_at(const Axis& major, const Axis& minor, Wide k) {
     return at;
 }
 
-// One step further along the path.
-void advance(Position& at, const Axis& major, const Axis& minor) {
-    at.along += major.direction;
-    at.remainder += 2 * minor.extent;
-    if (at.remainder >= 2 * major.extent) {
-        at.remainder -= 2 * major.extent;
-        at.across += minor.direction;
-    }
-}
-
-template <bool XMajor>
-int x_of(const Position& at) {
-    return static_cast<int>(XMajor ? at.along : at.across);
-}
-
-template <bool XMajor>
-int y_of(const Position& at) {
-    return static_cast<int>(XMajor ? at.across : at.along);
-}
-
-template <int Bytes>
-unsigned char* pixel(BITMAP* target, int x, int y) {
-    return target->line[y] + static_cast<std::ptrdiff_t>(x) * Bytes;
-}
-
 // Writes every step of the path that lands.
 template <bool XMajor, int Bytes>
 void write_all(BITMAP* target, std::uint32_t value, const Path& path) {
+    unsigned char* const* const rows = target->line;
+    const Wide major_direction = path.major.direction;
+    const Wide minor_direction = path.minor.direction;
+    const Wide twice_length = 2 * path.major.extent;
+    const Wide twice_rise = 2 * path.minor.extent;
     Position at = position_at(path.major, path.minor, path.steps.first);
-    g_blind += path.steps.last - path.steps.first + 1;
     for (Wide k = path.steps.first; k <= path.steps.last; ++k) {
-        PixelStore<Bytes>::store(pixel<Bytes>(target, x_of<XMajor>(at), y_of<XMajor>(at)), value);
-        advance(at, path.major, path.minor);
+        const Wide x = XMajor ? at.along : at.across;
+        const Wide y = XMajor ? at.across : at.along;
+        PixelStore<Bytes>::store(rows[y] + x * Bytes, value);
+        at.along += major_direction;
+        at.remainder += twice_rise;
+        if (at.remainder >= twice_length) {
+            at.remainder -= twice_length;
+            at.across += minor_direction;
+        }
     }
 }
 
-// How far the path moves across in `steps` steps along: one division for a segment rather than
-// one per stretch.
+// How far the path moves across in a given number of steps along, worked out once per segment
+// rather than once per stretch.
 struct Jump {
     Wide across;
     Wide remainder;
@@ -200,12 +182,12 @@ Jump jump_of(const Path& path, Wide steps) {
     return {rise / (2 * path.major.extent), rise % (2 * path.major.extent)};
 }
 
-// Cuts the steps first..last of the path (at `at` at step first) into stretches that end where
+// Cuts the steps first..last of the path (at `at` on step first) into stretches that end where
 // the longer axis reaches a multiple of 1 << shift from `origin`, and hands `visit` each one: its
-// first position, its length, and where the longer axis ends up when it leaves the stretch's
-// column of tiles or blocks (one row, for a path that runs down).
+// first position, its length, and where the shorter axis is on the step after it. Stops when
+// `visit` returns false.
 template <class Visit>
-void for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide origin, int shift,
+bool for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide origin, int shift,
                       const Jump& jump, Visit visit) {
     const Wide size = Wide{1} << shift;
     const Wide twice_length = 2 * path.major.extent;
@@ -223,22 +205,24 @@ void for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide
             next = position_at(path.major, path.minor, k + to_end);
         }
         if (!visit(at, std::min(to_end, last - k + 1), next.across)) {
-            return;
+            return false;
         }
         at = next;
         k += to_end;
     }
+    return true;
 }
 
 // Writes the pixels of the path that land in tiles with pixels still to paint, and records them
-// painted. The path is cut into stretches of a block and, where a block it touches is open, of a
-// tile. Within a stretch the shorter axis moves by no more than the stretch's length, so a stretch
-// touches at most two blocks, or tiles, one row apart (one column, for a path that runs down); when
-// both are done the stretch is passed over whole. In a tile with pixels to paint every pixel of
-// the stretch is written, whatever it holds: storing the value where it is already changes
-// nothing, and costs less than a branch that would skip it, which no predictor could learn.
+// painted; returns false once every tile is done. The path is cut into stretches of a block and,
+// where a block it touches is open, of a tile: within a stretch the shorter axis moves by no more
+// than the stretch's length, so a stretch touches at most two blocks, or tiles, one row apart (one
+// column, for a path that runs down), and when both are done it is passed over whole. In an open
+// tile every pixel of the stretch is written, whatever it holds: storing the value where it is
+// already changes nothing, and costs less than a branch that would skip it, which no predictor
+// could learn.
 template <bool XMajor, int Bytes>
-void write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, CoverageTiles& tiles,
+bool write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, CoverageTiles& tiles,
                       int minor_high) {
     constexpr int tile_shift = CoverageTiles::tile_shift;
     constexpr Wide within_tile = (Wide{1} << tile_shift) - 1;
@@ -255,7 +239,7 @@ void write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, Cov
     const Jump block_jump = jump_of(path, Wide{1} << CoverageTiles::block_shift);
     const auto x_of = [](Wide along, Wide across) { return static_cast<int>(XMajor ? along : across); };
     const auto y_of = [](Wide along, Wide across) { return static_cast<int>(XMajor ? across : along); };
-    // The stretch's last pixel lies between its first and the next step, which may be outside.
+    // A stretch's last pixel lies between its first and the step after it, which may lie outside.
     const auto last_across_of = [&](Wide next_across) {
         return std::clamp<Wide>(next_across, minor_origin, minor_high);
     };
@@ -268,28 +252,24 @@ void write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, Cov
         if ((to_paint | tiles.to_paint(last_tile)) == 0) {
             return true;
         }
-        Wide along = at.along;
-        Wide across = at.across;
-        Wide remainder = at.remainder;
-        // The pixel's column and row within its tile, along and across.
-        Wide major_in_tile = (along - major_origin) & within_tile;
-        Wide minor_in_tile = (across - minor_origin) & within_tile;
+        // The pixel's place within its tile, along and across.
+        Wide major_in_tile = (at.along - major_origin) & within_tile;
+        Wide minor_in_tile = (at.across - minor_origin) & within_tile;
         for (Wide step = 0; step < length; ++step) {
-            PixelStore<Bytes>::store(rows[y_of(along, across)] +
-                                         static_cast<std::ptrdiff_t>(x_of(along, across)) * Bytes,
+            PixelStore<Bytes>::store(rows[y_of(at.along, at.across)] + x_of(at.along, at.across) * Bytes,
                                      value);
             const Wide bit = XMajor ? minor_in_tile << tile_shift | major_in_tile
                                     : major_in_tile << tile_shift | minor_in_tile;
             to_paint &= ~(std::uint64_t{1} << bit);
-            along += major_direction;
+            at.along += major_direction;
             major_in_tile += major_direction;
-            remainder += twice_rise;
-            const bool carry = remainder >= twice_length;
-            remainder -= carry ? twice_length : 0;
-            across += carry ? minor_direction : 0;
+            at.remainder += twice_rise;
+            const bool carry = at.remainder >= twice_length;
+            at.remainder -= carry ? twice_length : 0;
+            at.across += carry ? minor_direction : 0;
             minor_in_tile += carry ? minor_direction : 0;
             if ((minor_in_tile & ~within_tile) != 0) {
-                // Into the next tile across: the last one.
+                // Across into the stretch's other tile.
                 tiles.keep(tile, to_paint);
                 tile = last_tile;
                 to_paint = tiles.to_paint(tile);
@@ -307,18 +287,13 @@ void write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, Cov
             return true;
         }
         const Wide first = (at.along - path.major.start) * major_direction;
-        bool going = true;
-        for_each_stretch(path, at, first, first + length - 1, major_origin, tile_shift, tile_jump,
-                         [&](Position tile_at, Wide tile_length, Wide tile_next_across) {
-                             going = walk_tile_stretch(tile_at, tile_length, tile_next_across);
-                             return going;
-                         });
-        return going;
+        return for_each_stretch(path, at, first, first + length - 1, major_origin, tile_shift,
+                                tile_jump, walk_tile_stretch);
     };
 
-    for_each_stretch(path, position_at(path.major, path.minor, path.steps.first), path.steps.first,
-                     path.steps.last, major_origin, CoverageTiles::block_shift, block_jump,
-                     walk_block_stretch);
+    return for_each_stretch(path, position_at(path.major, path.minor, path.steps.first),
+                            path.steps.first, path.steps.last, major_origin,
+                            CoverageTiles::block_shift, block_jump, walk_block_stretch);
 }
 
 template <int Bytes>
@@ -335,6 +310,11 @@ void write(BITMAP* target, std::uint32_t value, const Path& path, CoverageTiles&
     } else {
         write_open_tiles<false, Bytes>(target, value, path, tiles, right);
     }
+}
+
+template <int Bytes>
+std::uint32_t load(BITMAP* target, int x, int y) {
+    return PixelStore<Bytes>::load(target->line[y] + static_cast<std::ptrdiff_t>(x) * Bytes);
 }
 
 // 0 for a target whose pixels this file does not write itself.
@@ -357,19 +337,22 @@ int direct_bytes_per_pixel(BITMAP* target) {
     }
 }
 
-
 // The value a pixel of `bytes` bytes holds once the library has stored `color` in it.
 std::uint32_t stored_value(int color, int bytes) {
     const auto value = static_cast<std::uint32_t>(color);
     return bytes >= 4 ? value : value & ((std::uint32_t{1} << (8 * bytes)) - 1);
 }
 
-// Marking the tiles reads the whole rectangle once: worth it only after about as many writes. A
-// small figure never gets there and pays nothing for it. A rectangle too large for the tiles is
-// never marked.
-long tiles_pay_after(long width, long height) {
+// The first look at whether the tiles are worth marking comes once the pen has written as many
+// pixels as the rectangle holds, the next ones each quarter of that later. A rectangle too large
+// for the tiles is never looked at.
+long first_look(long width, long height) {
     return CoverageTiles::fits(width, height) ? width * height : std::numeric_limits<long>::max();
 }
+
+// The points of the rectangle looked at: a grid of this many across and down.
+constexpr int looks_across = 32;
+constexpr int looks_down = 24;
 
 }  // namespace
 
@@ -377,33 +360,13 @@ ChordPen::ChordPen(BITMAP* target, int color)
     : target_(target),
       color_(color),
       bytes_per_pixel_(direct_bytes_per_pixel(target)),
+      value_(stored_value(color, bytes_per_pixel_)),
       left_(target->cl),
       top_(target->ct),
       right_(target->cr - 1),
       bottom_(target->cb - 1),
-      tiles_pay_after_(tiles_pay_after(right_ - left_ + 1L, bottom_ - top_ + 1L)) {}
-
-double g_threshold = 0.99;
-bool ChordPen::mostly_painted(std::uint32_t value) const {
-    constexpr int across = 32;
-    constexpr int down = 24;
-    int painted = 0;
-    for (int j = 0; j < down; ++j) {
-        const int y = top_ + static_cast<int>((bottom_ - top_ + 1L) * (2 * j + 1) / (2 * down));
-        for (int i = 0; i < across; ++i) {
-            const int x = left_ + static_cast<int>((right_ - left_ + 1L) * (2 * i + 1) / (2 * across));
-            std::uint32_t v;
-            switch (bytes_per_pixel_) {
-            case 1: v = PixelStore<1>::load(target_->line[y] + x); break;
-            case 2: v = PixelStore<2>::load(target_->line[y] + 2 * x); break;
-            case 3: v = PixelStore<3>::load(target_->line[y] + 3 * x); break;
-            default: v = PixelStore<4>::load(target_->line[y] + 4 * x); break;
-            }
-            painted += v == value;
-        }
-    }
-    return painted >= g_threshold * across * down;
-}
+      look_every_(first_look(right_ - left_ + 1L, bottom_ - top_ + 1L) / 4),
+      next_look_(first_look(right_ - left_ + 1L, bottom_ - top_ + 1L)) {}
 
 bool ChordPen::lands(int x1, int y1, int x2, int y2) const {
     if (bytes_per_pixel_ == 0 || !within_limit(x1) || !within_limit(y1) || !within_limit(x2) ||
@@ -420,36 +383,66 @@ void ChordPen::line(int x1, int y1, int x2, int y2) {
         ::line(target_, x1, y1, x2, y2, color_);
         return;
     }
-    if (done()) {
+    if (tiles_.marked() && (tiles_.done() || !near_open_block(x1, y1, x2, y2))) {
         return;
     }
     const Path path = landing_path(x1, y1, x2, y2, left_, top_, right_, bottom_);
     if (path.steps.first > path.steps.last) {
         return;
     }
-    const std::uint32_t value = stored_value(color_, bytes_per_pixel_);
     if (!tiles_.marked()) {
         written_ += static_cast<long>(path.steps.last - path.steps.first + 1);
-        if (g_pay < 1e17 && written_ >= next_look_) {
-            next_look_ += tiles_pay_after_ / 4;
-            if (mostly_painted(value)) {
-                g_blind = written_; timespec a; clock_gettime(CLOCK_MONOTONIC, &a); g_mark_at = a.tv_sec * 1e9 + a.tv_nsec;
-                tiles_.mark(target_, left_, top_, right_, bottom_, bytes_per_pixel_, value);
+        if (written_ >= next_look_) {
+            next_look_ += look_every_;
+            if (looks_painted()) {
+                tiles_.mark(target_, left_, top_, right_, bottom_, bytes_per_pixel_, value_);
             }
         }
     }
     switch (bytes_per_pixel_) {
     case 1:
-        write<1>(target_, value, path, tiles_, right_, bottom_);
+        write<1>(target_, value_, path, tiles_, right_, bottom_);
         break;
     case 2:
-        write<2>(target_, value, path, tiles_, right_, bottom_);
+        write<2>(target_, value_, path, tiles_, right_, bottom_);
         break;
     case 3:
-        write<3>(target_, value, path, tiles_, right_, bottom_);
+        write<3>(target_, value_, path, tiles_, right_, bottom_);
         break;
     default:
-        write<4>(target_, value, path, tiles_, right_, bottom_);
+        write<4>(target_, value_, path, tiles_, right_, bottom_);
         break;
     }
+}
+
+bool ChordPen::looks_painted() const {
+    const long width = right_ - left_ + 1L;
+    const long height = bottom_ - top_ + 1L;
+    for (int j = 0; j < looks_down; ++j) {
+        const int y = top_ + static_cast<int>(height * (2 * j + 1) / (2 * looks_down));
+        for (int i = 0; i < looks_across; ++i) {
+            const int x = left_ + static_cast<int>(width * (2 * i + 1) / (2 * looks_across));
+            const std::uint32_t held = bytes_per_pixel_ == 1   ? load<1>(target_, x, y)
+                                       : bytes_per_pixel_ == 2 ? load<2>(target_, x, y)
+                                       : bytes_per_pixel_ == 3 ? load<3>(target_, x, y)
+                                                               : load<4>(target_, x, y);
+            if (held != value_) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ChordPen::near_open_block(int x1, int y1, int x2, int y2) const {
+    const int* const blocks = tiles_.open_blocks();
+    for (int b = 0, count = tiles_.open_block_count(); b < count; ++b) {
+        const CoverageTiles::Rect r = tiles_.block_rect(blocks[b]);
+        if (std::max(x1, x2) >= r.left && std::min(x1, x2) <= r.right && std::max(y1, y2) >= r.top &&
+            std::min(y1, y2) <= r.bottom &&
+            !line_misses(x1, y1, x2, y2, r.left - 1, r.top - 1, r.right + 1, r.bottom + 1)) {
+            return true;
+        }
+    }
+    return false;
 }

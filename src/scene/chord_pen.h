@@ -8,8 +8,7 @@ struct BITMAP;
 
 // Paints straight lines exactly as the library's `line(target, x1, y1, x2, y2, color)` does, pixel
 // for pixel, but at the cost of what lands in the target's clip rectangle rather than of the whole
-// segment; and, once a draw has painted as much as the rectangle holds, only where the rectangle
-// does not hold the colour yet.
+// segment, and, once the rectangle is all but painted, of what is left to paint.
 //
 // The library walks the longer axis from the first endpoint, L = max(|dx|, |dy|) steps, and at
 // step k moves the shorter axis (of extent a) by floor((2ak + L) / 2L): the pixel nearest the ideal
@@ -19,19 +18,20 @@ struct BITMAP;
 // segment, so no segment that paints is lost); one that crosses it has the first and last step
 // inside worked out in closed form, and only those steps are written.
 //
-// Every line of a pen has the same colour and, in the solid mode, a pixel only ever takes that
-// colour: the order of the lines does not matter, and a pixel that holds the colour already
-// cannot change. Once the pen has written as many pixels as the clip rectangle holds, it counts,
-// tile by tile, the pixels still to paint (CoverageTiles); from then on a line passes over the
-// tiles that are done, writes only the pixels that differ, and done() tells when no line can
-// change anything any more.
+// Every line of a pen has the same colour, and a solid line only stores it: a pixel that holds it
+// can never change again, and the order of the lines changes no pixel. From time to time, once it
+// has written as many pixels as the rectangle holds, the pen looks at a grid of 32 x 24 of the
+// rectangle's points; when every one holds the colour, it marks which pixels do not
+// (CoverageTiles), and from then on a line passes over the blocks and tiles that are done, and
+// over every tile once all are (done()). Until then, and on a figure that never covers the
+// rectangle, it writes its lines without looking at the target at all.
 //
 // Pixels go straight into the rows of a memory bitmap at 8, 15, 16, 24 and 32 bits in the solid
 // drawing mode with clipping on. Anything else (another kind of bitmap or drawing mode, clipping
 // off, or coordinates so large that the library's own arithmetic overflows) is handed to `line`.
 //
-// The target's clip rectangle and the drawing mode are read once, when the pen is made, and the
-// pen assumes that nothing else writes to the target while it lives: make one per draw.
+// The target's clip rectangle and the drawing mode are read once, when the pen is made, and
+// nothing else may write to the target while it lives: make one per draw.
 class ChordPen {
 public:
     ChordPen(BITMAP* target, int color);
@@ -41,25 +41,28 @@ public:
     void line(int x1, int y1, int x2, int y2);
 
     // Whether any pixel of the library's path from (x1, y1) to (x2, y2) lands in the clip
-    // rectangle (always true where the pen would hand the segment to the library).
+    // rectangle (always true for a segment that the pen hands to the library).
     bool lands(int x1, int y1, int x2, int y2) const;
 
     // Every pixel of the clip rectangle holds the colour: no further line can change the target.
     bool done() const { return tiles_.marked() && tiles_.done(); }
 
 private:
+    bool looks_painted() const;
+    bool near_open_block(int x1, int y1, int x2, int y2) const;
+
     BITMAP* target_;
     int color_;
     int bytes_per_pixel_;  // 0 when every segment goes to the library's `line`
+    std::uint32_t value_;  // what a pixel holds once the colour is stored in it
     // The clip rectangle, inclusive on every side.
     int left_;
     int top_;
     int right_;
     int bottom_;
-    // Pixels written since the pen was made, until the tiles are counted.
-    bool mostly_painted(std::uint32_t value) const;
+    // Pixels written, and when to look next at whether the rectangle is all but painted.
     long written_ = 0;
-    long tiles_pay_after_;
-    long next_look_ = tiles_pay_after_;
+    long look_every_;
+    long next_look_;
     CoverageTiles tiles_;
 };

@@ -58,6 +58,8 @@ void CoverageTiles::mark(BITMAP* target, int left, int top, int right, int botto
     const long tile_rows = tiles_across(bottom - top + 1);
     const long blocks_per_row = blocks_across(tiles_per_row);
     grid_ = {left, top, static_cast<int>(tiles_per_row), static_cast<int>(blocks_per_row)};
+    right_ = right;
+    bottom_ = bottom;
     std::fill_n(to_paint_.begin(), tiles_per_row * tile_rows, 0);
 
     switch (bytes) {
@@ -75,7 +77,8 @@ void CoverageTiles::mark(BITMAP* target, int left, int top, int right, int botto
         break;
     }
 
-    std::fill_n(open_in_block_.begin(), blocks_per_row * blocks_across(tile_rows), 0);
+    const long blocks = blocks_per_row * blocks_across(tile_rows);
+    std::fill_n(open_in_block_.begin(), blocks, 0);
     open_tiles_ = 0;
     for (long ty = 0; ty < tile_rows; ++ty) {
         for (long tx = 0; tx < tiles_per_row; ++tx) {
@@ -86,12 +89,26 @@ void CoverageTiles::mark(BITMAP* target, int left, int top, int right, int botto
             }
         }
     }
+    open_block_count_ = 0;
+    for (int block = 0; block < blocks; ++block) {
+        if (open_in_block_[static_cast<std::size_t>(block)] != 0) {
+            place_in_list_[static_cast<std::size_t>(block)] = open_block_count_;
+            open_blocks_[static_cast<std::size_t>(open_block_count_++)] = block;
+        }
+    }
 }
 
 void CoverageTiles::close(int tile) {
     const int ty = tile / grid_.tiles_per_row;
     const int tx = tile - ty * grid_.tiles_per_row;
-    --open_in_block_[static_cast<unsigned>((ty / tiles_per_block_side) * grid_.blocks_per_row +
-                                           tx / tiles_per_block_side)];
+    const auto block = static_cast<std::size_t>((ty / tiles_per_block_side) * grid_.blocks_per_row +
+                                                tx / tiles_per_block_side);
     --open_tiles_;
+    if (--open_in_block_[block] == 0) {
+        // Swapped out of the list by its last entry.
+        const int place = place_in_list_[block];
+        const int last = open_blocks_[static_cast<std::size_t>(--open_block_count_)];
+        open_blocks_[static_cast<std::size_t>(place)] = last;
+        place_in_list_[static_cast<std::size_t>(last)] = place;
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -59,6 +60,24 @@ public:
     std::uint64_t to_paint(int tile) const { return to_paint_[static_cast<unsigned>(tile)]; }
     // Whether any tile of the block still has pixels to paint.
     bool block_open(int block) const { return open_in_block_[static_cast<unsigned>(block)] != 0; }
+    // The blocks that do, in no particular order, and the rectangle of one (inclusive bounds,
+    // within the rectangle marked).
+    const int* open_blocks() const { return open_blocks_.data(); }
+    int open_block_count() const { return open_block_count_; }
+    struct Rect {
+        int left;
+        int top;
+        int right;
+        int bottom;
+    };
+    Rect block_rect(int block) const {
+        const int by = block / grid_.blocks_per_row;
+        const int bx = block - by * grid_.blocks_per_row;
+        const int left = grid_.left + (bx << block_shift);
+        const int top = grid_.top + (by << block_shift);
+        return {left, top, std::min(left + (1 << block_shift) - 1, right_),
+                std::min(top + (1 << block_shift) - 1, bottom_)};
+    }
     // Records what is left to paint in the tile, which never gains a pixel to paint.
     void keep(int tile, std::uint64_t to_paint) {
         std::uint64_t& word = to_paint_[static_cast<unsigned>(tile)];
@@ -77,6 +96,12 @@ private:
 
     std::array<std::uint64_t, tile_capacity> to_paint_;
     std::array<std::int32_t, block_capacity> open_in_block_;
+    // The open blocks, and where each block stands in that list.
+    std::array<std::int32_t, block_capacity> open_blocks_;
+    std::array<std::int32_t, block_capacity> place_in_list_;
+    int open_block_count_ = 0;
     long open_tiles_ = 0;
     Grid grid_{0, 0, 0, 0};
+    int right_ = 0;
+    int bottom_ = 0;
 };

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
 namespace {
@@ -83,26 +82,19 @@ void PulsingPolygon::draw(BITMAP* target) const {
     // All chords share that colour, so the order they are painted in changes no pixel.
     ChordPen pen(target, makecol(255, 255, 255));
     const Spans spans = spans_that_can_land(target);
-    static int order = getenv("ORDER") ? atoi(getenv("ORDER")) : 0;
-    const int count = spans.last - spans.first + 1;
-    int bits = 0; while ((1 << bits) < count) ++bits;
-    const auto rev = [](unsigned v, int b) { unsigned r = 0; for (int q = 0; q < b; ++q) { r = (r << 1) | ((v >> q) & 1u); } return static_cast<int>(r); };
-    for (int tt = 0; tt < (1 << bits) && !pen.done(); ++tt) {
-        int t = tt;
-        if (order >= 3) { t = rev(static_cast<unsigned>(tt), bits); }
-        if (t >= count) continue;
-        int span;
-        if (order == 0) span = spans.first + t;
-        else if (order == 1) span = (t % 2 == 0) ? spans.first + t / 2 : spans.last - t / 2;
-        else { int u = count - 1 - t; span = (u % 2 == 0) ? spans.first + u / 2 : spans.last - u / 2; }
-        if (order == 4) {
-            const int chords = vertex_count_ - span; int cb = 0; while ((1 << cb) < chords) ++cb;
-            for (int q = 0; q < (1 << cb); ++q) { const int i = rev(static_cast<unsigned>(q), cb); if (i >= chords) continue; const int j = i + span;
-                pen.line(vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j]); }
-        } else {
-        for (int i = 0, j = span; j < vertex_count_; ++i, ++j) {
-            pen.line(vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j]);
-        }
+    // From the chords closest to a diameter outward: they cross the middle of the target, which
+    // then fills first and can be passed over sooner.
+    const int middle = spans.first + (spans.last - spans.first) / 2;
+    for (int offset = 0;
+         (middle + offset <= spans.last || middle - offset - 1 >= spans.first) && !pen.done();
+         ++offset) {
+        for (const int span : {middle + offset, middle - offset - 1}) {
+            if (span < spans.first || span > spans.last) {
+                continue;
+            }
+            for (int i = 0, j = span; j < vertex_count_; ++i, ++j) {
+                pen.line(vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j]);
+            }
         }
     }
 }
