@@ -134,7 +134,7 @@ public:
             clear_bitmap(drawn_[d].get());
             clear_bitmap(expected_[d].get());
             polygon.draw(drawn_[d].get());
-            draw_with_library_where_it_can_land(polygon, expected_[d].get());
+            draw_with_library_where_it_can_paint(polygon, expected_[d].get());
             const std::string difference = first_difference(drawn_[d].get(), expected_[d].get());
             if (!difference.empty() || blank(expected_[d].get())) {
                 std::printf("DIFFERENT at %d bits, frame %ld (%d vertices): %s\n", color_depths[d],

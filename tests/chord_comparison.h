@@ -54,22 +54,44 @@ inline bool blank(BITMAP* bitmap) {
 }
 
 // The figure through the library's `line`, as draw_with_library() paints it, but without the calls
-// for chords whose bounding box misses the clip rectangle: every pixel of a path lies in its
-// bounding box and the library clips every pixel, so those calls paint nothing (the library skips
-// them too, but only after its makecol). Far cheaper for the large late figures, whose chords
-// mostly miss.
-inline void draw_with_library_where_it_can_land(const PulsingPolygon& polygon, BITMAP* target) {
+// for chords that cannot paint a pixel of the clip rectangle, which are most of a late figure's:
+// those whose bounding box misses it (every pixel of a path lies in its bounding box, and the
+// library clips every pixel), and those whose line passes outside it grown by a pixel (every pixel
+// of the library's path lies within half a pixel of the segment, across its longer axis; the chord
+// pen tests rely on the same fact, and compare the pen with the library's every call). The library
+// itself skips neither kind before walking every step, some of them tens of thousands long.
+inline void draw_with_library_where_it_can_paint(const PulsingPolygon& polygon, BITMAP* target) {
     const int n = polygon.vertex_count();
+    // The clip rectangle grown by a pixel, inclusive.
+    const std::int64_t left = target->cl - 1;
+    const std::int64_t top = target->ct - 1;
+    const std::int64_t right = target->cr;
+    const std::int64_t bottom = target->cb;
     for (int i = 0; i < n; ++i) {
         for (int j = i + 2; j < n; ++j) {
             const int x1 = polygon.vertex_x(i);
             const int y1 = polygon.vertex_y(i);
             const int x2 = polygon.vertex_x(j);
             const int y2 = polygon.vertex_y(j);
-            if (std::max(x1, x2) >= target->cl && std::min(x1, x2) < target->cr &&
-                std::max(y1, y2) >= target->ct && std::min(y1, y2) < target->cb) {
-                line(target, x1, y1, x2, y2, makecol(255, 255, 255));
+            if (std::max(x1, x2) < target->cl || std::min(x1, x2) >= target->cr ||
+                std::max(y1, y2) < target->ct || std::min(y1, y2) >= target->cb) {
+                continue;
             }
+            // Which side of the line through the segment each corner lies on.
+            const std::int64_t dx = std::int64_t{x2} - x1;
+            const std::int64_t dy = std::int64_t{y2} - y1;
+            int above = 0;
+            int below = 0;
+            for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top},
+                                      std::pair{left, bottom}, std::pair{right, bottom}}) {
+                const std::int64_t side = dx * (y - y1) - dy * (x - x1);
+                above += side > 0;
+                below += side < 0;
+            }
+            if (above == 4 || below == 4) {
+                continue;
+            }
+            line(target, x1, y1, x2, y2, makecol(255, 255, 255));
         }
     }
 }

@@ -84,7 +84,7 @@ TEST_P(PolygonFramesTest, FramesOfLargeFigures) {
             ++frame;
         }
         ASSERT_TRUE(draws_alike(polygon, frame, [&](BITMAP* b) {
-            draw_with_library_where_it_can_land(polygon, b);
+            draw_with_library_where_it_can_paint(polygon, b);
         }));
     }
 }

@@ -395,7 +395,7 @@ void ChordPen::line(int x1, int y1, int x2, int y2) {
         if (written_ >= next_look_) {
             next_look_ += look_every_;
             if (looks_painted()) {
-                tiles_.mark(target_, left_, top_, right_, bottom_, bytes_per_pixel_, value_);
+                mark_coverage();
             }
         }
     }
@@ -412,6 +412,12 @@ void ChordPen::line(int x1, int y1, int x2, int y2) {
     default:
         write<4>(target_, value_, path, tiles_, right_, bottom_);
         break;
+    }
+}
+
+void ChordPen::mark_coverage() {
+    if (bytes_per_pixel_ != 0 && CoverageTiles::fits(right_ - left_ + 1L, bottom_ - top_ + 1L)) {
+        tiles_.mark(target_, left_, top_, right_, bottom_, bytes_per_pixel_, value_);
     }
 }
 

@@ -44,6 +44,12 @@ public:
     // rectangle (always true for a segment that the pen hands to the library).
     bool lands(int x1, int y1, int x2, int y2) const;
 
+    // Marks now which pixels of the clip rectangle do not hold the colour yet, as the pen does by
+    // itself once the rectangle looks all painted: from then on lines pass over what is done.
+    // Reads the whole rectangle. Does nothing where the pen hands its lines to the library or the
+    // rectangle is too large for the tiles.
+    void mark_coverage();
+
     // Every pixel of the clip rectangle holds the colour: no further line can change the target.
     bool done() const { return tiles_.marked() && tiles_.done(); }
 
