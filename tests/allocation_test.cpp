@@ -225,9 +225,12 @@ TEST(AllocationTest, FramesAllocateOnlyTheArraysOfAGrowthStep) {
     const struct {
         int first_frame;
         int frames;
+        int growth_steps;  // at least
     } windows[] = {
-        {1, 140},     // the first three runs of growth steps, at 10 to 20 vertices
-        {2501, 100},  // near 100 vertices, when a frame's work approaches the rest
+        {1, 140, 2},     // the first three runs of growth steps, at 10 to 20 vertices
+        {2501, 100, 2},  // near 100 vertices, when a frame's work approaches the rest
+        // 1000 vertices: the window ends up all white, and the draw marks what is left to paint
+        {40590, 30, 1},
     };
     for (const auto& window : windows) {
         SCOPED_TRACE(testing::Message() << "frames from " << window.first_frame);
@@ -256,7 +259,7 @@ TEST(AllocationTest, FramesAllocateOnlyTheArraysOfAGrowthStep) {
                 rest(10);
             }) ? 1 : 0;
         }
-        EXPECT_GE(growth_steps, 2);
+        EXPECT_GE(growth_steps, window.growth_steps);
     }
     destroy_bitmap(back_buffer);
 }

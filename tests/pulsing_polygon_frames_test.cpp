@@ -1,13 +1,23 @@
 // The figure's draw against the plain one, one library `line` per chord, on the frames of the
-// program's own run (the figure it builds at 640 x 480), at every depth. The later frames take the
+// program's own run (the figure it builds at 640 x 480), at every depth, and on targets unlike the
+// program's back buffer. The draw visits only the chords whose span can reach the clip rectangle
+// and stops once the rectangle holds nothing but the chords' colour, so what the target holds
+// and where its clip rectangle lies matter as much as the figure. The later frames take the
 // library seconds to minutes each and are left to bench/chord_soak.cpp.
 #include "chord_comparison.h"
+#include "scene/chord_pen.h"
 #include "scene/pulsing_polygon.h"
 #include "scene/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +28,69 @@ constexpr int height = 480;
 
 PulsingPolygon program_polygon() {
     return PulsingPolygon(320, 240, 100, 192, 10);
+}
+
+// The program's run, advanced frame by frame, with the frame count kept.
+struct ProgramRun {
+    PulsingPolygon polygon = program_polygon();
+    long frame = 0;
+
+    void advance() {
+        polygon.update();
+        ++frame;
+    }
+    // To the first frame with n vertices: the bottom of a pulse, the radius below its lower bound.
+    void advance_to_bottom(int n) {
+        while (polygon.vertex_count() < n) {
+            advance();
+        }
+    }
+    // To the frame in which the pulse turns: the top, the largest radius of the cycle.
+    void advance_to_top() {
+        do {
+            advance();
+        } while (polygon.pulse_direction() != -1);
+    }
+    std::string where() const {
+        return "frame " + std::to_string(frame) + " (" + std::to_string(polygon.vertex_count()) +
+               " vertices, radius " + std::to_string(polygon.radius()) + ")";
+    }
+};
+
+// What a target holds before the figure is drawn over it.
+using Fill = std::function<void(BITMAP*)>;
+
+// Every pixel of the bitmap, whatever its clip rectangle, set to one colour.
+Fill filled_with(int color) {
+    return [color](BITMAP* b) {
+        for (int y = 0; y < b->h; ++y) {
+            for (int x = 0; x < b->w; ++x) {
+                putpixel(b, x, y, color);
+            }
+        }
+    };
+}
+
+// Random colours, with about one pixel in ten already white, from the seed.
+Fill noise(std::uint64_t seed) {
+    return [seed](BITMAP* b) {
+        std::mt19937_64 numbers(seed);
+        const int white = makecol(255, 255, 255);
+        for (int y = 0; y < b->h; ++y) {
+            for (int x = 0; x < b->w; ++x) {
+                const auto n = numbers();
+                putpixel(b, x, y, n % 10 == 0 ? white : static_cast<int>(n >> 32));
+            }
+        }
+    };
+}
+
+// Draws the figure both ways on two bitmaps that start out alike; empty when they end alike.
+std::string difference_from_library(const PulsingPolygon& polygon, BITMAP* drawn,
+                                    BITMAP* expected) {
+    polygon.draw(drawn);
+    draw_with_library_where_it_can_paint(polygon, expected);
+    return first_difference(drawn, expected);
 }
 
 class PolygonFramesTest : public testing::TestWithParam<int> {
@@ -69,29 +142,260 @@ TEST_P(PolygonFramesTest, GrowthStepFrames) {
     EXPECT_EQ(compared, 60);
 }
 
-// The first frames with 100 and 297 vertices (about 40 seconds and 10 minutes into a run), and at
-// 32 bits (the usual desktop depth) 523 (half an hour), against the library's `line` for every
-// chord that can land in the bitmap. The library takes about a second for each frame of 523
-// vertices; bench/chord_soak.cpp compares it, 1000 and 2000 at every depth.
-TEST_P(PolygonFramesTest, FramesOfLargeFigures) {
-    const std::vector<int> vertex_counts =
-        GetParam() == 32 ? std::vector<int>{100, 297, 523} : std::vector<int>{100, 297};
-    PulsingPolygon polygon = program_polygon();
-    long frame = 0;
-    for (int n : vertex_counts) {
-        while (polygon.vertex_count() < n) {
-            polygon.update();
-            ++frame;
-        }
-        ASSERT_TRUE(draws_alike(polygon, frame, [&](BITMAP* b) {
-            draw_with_library_where_it_can_paint(polygon, b);
-        }));
+// The bottom and the top of the pulse once the figure has 100, 297 and 523 vertices (about 40
+// seconds, 3 and 5 minutes into a run), and at 32 bits, the usual desktop depth, 1000 (10
+// minutes), drawn over a cleared target and over noise that is partly white already. From about
+// 300 vertices on the window ends up all but white, and the draw passes over what is done.
+TEST_P(PolygonFramesTest, BottomAndTopOfThePulseInLargeFigures) {
+    std::vector<int> vertex_counts{100, 297, 523};
+    if (GetParam() == 32) {
+        vertex_counts.push_back(1000);
     }
+    const std::uint64_t seed = 0x9a1f'0000u + static_cast<std::uint64_t>(GetParam());
+    const struct {
+        const char* name;
+        Fill fill;
+    } backgrounds[] = {{"cleared", filled_with(0)}, {"noise", noise(seed)}};
+
+    ProgramRun run;
+    for (int n : vertex_counts) {
+        run.advance_to_bottom(n);
+        for (int phase = 0; phase < 2; ++phase) {
+            if (phase == 1) {
+                run.advance_to_top();
+            }
+            for (const auto& background : backgrounds) {
+                if (n == 1000 && background.name != backgrounds[0].name) {
+                    continue;  // the library takes a second a draw there
+                }
+                background.fill(drawn_.get());
+                background.fill(expected_.get());
+                ASSERT_EQ(difference_from_library(run.polygon, drawn_.get(), expected_.get()), "")
+                    << run.where() << ", over a " << background.name << " target (seed " << seed
+                    << ")";
+            }
+        }
+    }
+}
+
+// Targets unlike the back buffer, each drawn over with the figure of 523 vertices at the bottom of
+// its pulse (which covers the window): a clip rectangle far from the figure's centre, a bitmap
+// whose corner is nowhere near it, clip rectangles of one pixel, targets that already hold the
+// chords' colour everywhere or hold another one, and a sub-bitmap, compared with its whole parent.
+TEST_P(PolygonFramesTest, TargetsUnlikeTheBackBuffer) {
+    ProgramRun run;
+    run.advance_to_bottom(523);
+    const int white = makecol(255, 255, 255);
+    const int other = makecol(40, 200, 90);
+    const std::uint64_t seed = 0x7a26'e700u + static_cast<std::uint64_t>(GetParam());
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        ClipRect clip;
+        Fill fill;
+    } cases[] = {
+        {"a corner of the window", width, height, {0, 0, 99, 79}, noise(seed)},
+        {"the far corner of the window", width, height, {560, 400, 639, 479}, filled_with(0)},
+        {"a bitmap ending before the centre", 300, 200, {0, 0, 299, 199}, noise(seed + 1)},
+        {"the centre pixel", width, height, {320, 240, 320, 240}, filled_with(other)},
+        {"a corner pixel", width, height, {0, 0, 0, 0}, filled_with(other)},
+        {"a pixel on the figure's rings", width, height, {455, 131, 455, 131}, filled_with(0)},
+        {"a white target", width, height, {0, 0, width - 1, height - 1}, filled_with(white)},
+        {"a target of another colour", width, height, {0, 0, width - 1, height - 1},
+         filled_with(other)},
+    };
+    for (const auto& c : cases) {
+        const UniqueBitmap drawn{create_bitmap(c.width, c.height)};
+        const UniqueBitmap expected{create_bitmap(c.width, c.height)};
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_NE(expected, nullptr);
+        c.fill(drawn.get());
+        c.fill(expected.get());
+        set_clip_rect(drawn.get(), c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+        set_clip_rect(expected.get(), c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+        EXPECT_EQ(difference_from_library(run.polygon, drawn.get(), expected.get()), "")
+            << c.name << ", " << run.where() << " (seed " << seed << ")";
+    }
+
+    // A sub-bitmap at an odd offset: its rows start inside its parent's, which must not change
+    // anywhere else.
+    noise(seed + 2)(drawn_.get());
+    noise(seed + 2)(expected_.get());
+    const UniqueBitmap drawn{create_sub_bitmap(drawn_.get(), 37, 21, 401, 299)};
+    const UniqueBitmap expected{create_sub_bitmap(expected_.get(), 37, 21, 401, 299)};
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(expected, nullptr);
+    run.polygon.draw(drawn.get());
+    draw_with_library_where_it_can_paint(run.polygon, expected.get());
+    EXPECT_EQ(first_difference(drawn_.get(), expected_.get()), "")
+        << "a sub-bitmap, " << run.where() << " (seed " << seed + 2 << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PolygonFramesTest, testing::ValuesIn(color_depths),
                          [](const testing::TestParamInfo<int>& depth) {
                              return std::to_string(depth.param) + "_bits";
                          });
+
+// The spans the draw visits are worked out from the figure's geometry alone, so a chord that
+// paints must never fall outside them: on the program's frames, small and large, at the bottom
+// and the top of a pulse, and on targets whose clip rectangle lies anywhere around the figure's
+// centre, every chord whose path lands in the clip rectangle (ChordPen::lands, exact to the pixel)
+// has a span the draw visits. And late in a run the selection leaves out most chords, or it would
+// save nothing.
+TEST(SpansThatCanLand, HoldEveryChordThatPaints) {
+    const ColorDepthScope depth(32);
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        ClipRect clip;
+    } targets[] = {
+        {"the window", width, height, {0, 0, width - 1, height - 1}},
+        {"a corner", width, height, {0, 0, 99, 79}},
+        {"the far corner", width, height, {560, 400, 639, 479}},
+        {"a bitmap ending before the centre", 300, 200, {0, 0, 299, 199}},
+        {"a bitmap reaching far past the window", 2000, 1200, {0, 0, 1999, 1199}},
+        {"a pixel on the rings", width, height, {455, 131, 455, 131}},
+        {"an empty clip rectangle", width, height, {12, 10, 11, 30}},
+    };
+    std::vector<UniqueBitmap> bitmaps;
+    for (const auto& t : targets) {
+        bitmaps.emplace_back(create_bitmap(t.width, t.height));
+        ASSERT_NE(bitmaps.back(), nullptr);
+        set_clip_rect(bitmaps.back().get(), t.clip.left, t.clip.top, t.clip.right, t.clip.bottom);
+    }
+    const int white = makecol(255, 255, 255);
+
+    long chords_that_land = 0;
+    const auto check = [&](const ProgramRun& run) {
+        const PulsingPolygon& p = run.polygon;
+        const int n = p.vertex_count();
+        for (std::size_t t = 0; t < bitmaps.size(); ++t) {
+            const PulsingPolygon::Spans spans = p.spans_that_can_land(bitmaps[t].get());
+            const ChordPen pen(bitmaps[t].get(), white);
+            for (int i = 0; i < n; ++i) {
+                for (int j = i + 2; j < n; ++j) {
+                    if (!pen.lands(p.vertex_x(i), p.vertex_y(i), p.vertex_x(j), p.vertex_y(j))) {
+                        continue;
+                    }
+                    ++chords_that_land;
+                    ASSERT_TRUE(j - i >= spans.first && j - i <= spans.last)
+                        << targets[t].name << ", " << run.where() << ": chord " << i << " to "
+                        << j << " lands, but the spans are " << spans.first << " to "
+                        << spans.last;
+                }
+            }
+        }
+    };
+
+    ProgramRun run;
+    while (run.polygon.vertex_count() < 40) {
+        run.advance();
+        check(run);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    for (int n : {100, 297, 523, 1000}) {
+        run.advance_to_bottom(n);
+        check(run);
+        run.advance_to_top();
+        check(run);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    EXPECT_GT(chords_that_land, 0);
+
+    // At 1000 vertices the window's chords lie within a few dozen spans of n / 2.
+    const PulsingPolygon::Spans spans = run.polygon.spans_that_can_land(bitmaps[0].get());
+    const long n = run.polygon.vertex_count();
+    const long selected = (spans.last - spans.first + 1L) * n;
+    EXPECT_LT(selected, (n - 1) * (n - 2) / 2 / 20) << run.where();
+}
+
+// The hardest targets for the selection: a clip rectangle of the one pixel of a chord's path that
+// lies nearest the figure's centre. Truncated vertices and the path's rounding put that pixel up
+// to about two pixels nearer than the ideal chord, so the selection must allow for both. The
+// program's frames leave little to the test there, since their spans lie 20 pixels or more apart
+// at the window; figures whose spans lie about a pixel apart, built for the test, do not.
+TEST(SpansThatCanLand, HoldTheChordOfEveryPixelNearestTheCentre) {
+    const ColorDepthScope depth(32);
+    const UniqueBitmap scratch{create_bitmap(1024, 1024)};
+    const UniqueBitmap target{create_bitmap(1024, 1024)};
+    ASSERT_NE(scratch, nullptr);
+    ASSERT_NE(target, nullptr);
+    const int white = makecol(255, 255, 255);
+
+    struct Figure {
+        std::string name;
+        std::unique_ptr<PulsingPolygon> polygon;
+    };
+    Figure figures[] = {
+        {"2999 vertices of radius 1000", std::make_unique<PulsingPolygon>(512, 512, 1000, 1 << 30, 2999)},
+        {"1500 vertices of radius 480", std::make_unique<PulsingPolygon>(500, 530, 480, 1 << 30, 1500)},
+    };
+    for (int turns = 0; turns < 3; ++turns) {
+        for (Figure& f : figures) {
+            f.polygon->update();  // turns it; the upper bound keeps the radius growing
+        }
+    }
+
+    int checked = 0;
+    for (const Figure& f : figures) {
+        const PulsingPolygon& p = *f.polygon;
+        const int n = p.vertex_count();
+        // Every 97th chord: a spread of spans and of turns.
+        for (long c = 0, i = 0, j = 2; i < n - 2; c += 97) {
+            while (i < n - 2 && c >= n - i - 2) {
+                c -= n - i - 2;
+                ++i;
+            }
+            if (i >= n - 2) {
+                break;
+            }
+            j = i + 2 + c;
+            const int x1 = p.vertex_x(static_cast<int>(i));
+            const int y1 = p.vertex_y(static_cast<int>(i));
+            const int x2 = p.vertex_x(static_cast<int>(j));
+            const int y2 = p.vertex_y(static_cast<int>(j));
+            // The path's pixels around the point of the segment nearest the centre.
+            const double dx = x2 - x1;
+            const double dy = y2 - y1;
+            const double along = std::clamp(((p.center_x() - x1) * dx + (p.center_y() - y1) * dy) /
+                                                 (dx * dx + dy * dy),
+                                             0.0, 1.0);
+            const int mx = static_cast<int>(x1 + along * dx);
+            const int my = static_cast<int>(y1 + along * dy);
+            if (mx < 4 || my < 4 || mx > 1019 || my > 1019) {
+                continue;
+            }
+            clear_bitmap(scratch.get());
+            set_clip_rect(scratch.get(), mx - 4, my - 4, mx + 4, my + 4);
+            line(scratch.get(), x1, y1, x2, y2, white);
+            int nearest_x = -1;
+            int nearest_y = -1;
+            double nearest = 1e300;
+            for (int y = my - 4; y <= my + 4; ++y) {
+                for (int x = mx - 4; x <= mx + 4; ++x) {
+                    const double d = std::hypot(x - p.center_x(), y - p.center_y());
+                    if (getpixel(scratch.get(), x, y) == white && d < nearest) {
+                        nearest = d;
+                        nearest_x = x;
+                        nearest_y = y;
+                    }
+                }
+            }
+            if (nearest_x < 0) {
+                continue;
+            }
+            set_clip_rect(target.get(), nearest_x, nearest_y, nearest_x, nearest_y);
+            const PulsingPolygon::Spans spans = p.spans_that_can_land(target.get());
+            ASSERT_TRUE(j - i >= spans.first && j - i <= spans.last)
+                << f.name << ": chord " << i << " to " << j << " paints pixel (" << nearest_x
+                << ", " << nearest_y << "), but the spans for it are " << spans.first << " to "
+                << spans.last;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}
 
 }  // namespace

@@ -126,11 +126,11 @@ PulsingPolygon::Spans PulsingPolygon::spans_that_can_land(BITMAP* target) const 
         return every;
     }
     // |cos(theta)| <= reach / radius for theta = m angle_step / 2 in [phi, pi - phi]; theta stays
-    // below pi for every span up to n - 1. Rounding outward takes one span more at each end.
+    // below pi for every span up to n - 1.
     const double phi = std::acos(reach / radius);
     const double half_step = static_cast<double>(angle_step_) / 2.0;
-    const double first = std::floor(phi / half_step);
-    const double last = std::ceil((std::numbers::pi - phi) / half_step);
+    const double first = std::ceil(phi / half_step);
+    const double last = std::floor((std::numbers::pi - phi) / half_step);
     return {static_cast<int>(std::max(first, 2.0)),
             static_cast<int>(std::min(last, static_cast<double>(vertex_count_ - 1)))};
 }
