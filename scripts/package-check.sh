@@ -140,8 +140,8 @@ recommends_xmessage() {
     provider=$(dpkg-query -S /usr/bin/xmessage 2>/dev/null | cut -d: -f1) || true
     [ -n "$provider" ] || { echo "no installed package provides /usr/bin/xmessage" >&2; return 1; }
     recommends=$(dpkg-query -W -f='${Recommends}' polypulse)
-    # A comma-separated list of names, each perhaps with a version in brackets.
-    tr ',' '\n' <<<"$recommends" | sed -e 's/(.*)//' -e 's/ //g' | grep -qx "$provider" || {
+    # Names separated by commas (or bars, between alternatives), each perhaps with a version.
+    tr ',|' '\n\n' <<<"$recommends" | sed -e 's/(.*)//' -e 's/ //g' | grep -qx "$provider" || {
         echo "it recommends \"$recommends\", not $provider, which provides xmessage" >&2
         return 1
     }
