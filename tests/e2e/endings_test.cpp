@@ -251,7 +251,9 @@ TEST(ProgramRun, StartUpMessagesSayWhatFailed) {
 }
 
 // A server that demands a cookie the program does not hold: Xlib prints the server's reason
-// itself, and the program's own line names the display and the likely causes.
+// itself, once, for the library's attempt (the program's own second attempt, which tells a
+// refusing server from a missing one, is kept quiet), and the program's own line names the
+// display and the likely causes.
 TEST(ProgramRun, ARefusedConnectionIsNotCalledAMissingDisplay) {
     RandomMoments moments;
     Session session(XServerOptions{.cookie = moments.cookie()});
@@ -264,10 +266,13 @@ TEST(ProgramRun, ARefusedConnectionIsNotCalledAMissingDisplay) {
 
     EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
     const std::vector<std::string> lines = lines_of(session.program().standard_error());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Cannot open the X display " + session.server().name() +
-                                ": no X server is running there, or it refused the connection "
-                                "(for example, a missing or wrong X authority)");
+    ASSERT_EQ(lines.size(), 2u) << session.program().standard_error();
+    const std::string ours = "Cannot open the X display " + session.server().name() +
+                             ": no X server is running there, or it refused the connection "
+                             "(for example, a missing or wrong X authority)";
+    EXPECT_FALSE(lines[0].empty());
+    EXPECT_NE(lines[0], ours) << "no line from Xlib before the program's";
+    EXPECT_EQ(lines[1], ours);
 }
 
 }  // namespace
