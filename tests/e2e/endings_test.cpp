@@ -23,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto window_bound = 5000ms;
+constexpr auto first_frame_bound = 5000ms;
 // Generous, so that only a hang exceeds it: the sanitizer build checks the heap as it ends, and
 // a busy machine can starve the program and its X server for seconds.
 constexpr auto end_bound = 10000ms;
@@ -128,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(ProgramRun, EndedBySignal,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // A background job of a script starts with SIGINT ignored; it must stay ignored (the library's
-// start-up installs a handler of its own over it), and Esc must still end the run with 0.
+// start-up installs a handler of its own over it), and Esc must still end the run with 0. By the
+// first frame it must be ignored again: the library's handler, left blocked, would change nothing
+// while frames run, but a start-up that fails after it (at the back buffer) hands the signals back
+// before its message, and an interrupt would then end the program after all.
 TEST(ProgramRun, KeepsRunningThroughAnInterruptItWasStartedToIgnore) {
     RandomMoments moments;
     SCOPED_TRACE(moments.trace());
@@ -145,6 +149,8 @@ TEST(ProgramRun, KeepsRunningThroughAnInterruptItWasStartedToIgnore) {
         ASSERT_TRUE(session.program().running()) << session.program().standard_error();
 
         session.wait_for_window(window_bound);
+        session.wait_for_first_frame(first_frame_bound);
+        EXPECT_TRUE(session.program().ignores(SIGINT)) << "once frames are on screen";
         session.hold_escape_until_exit(end_bound);
         const ExitStatus status = ending_of(session.program());
         EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
