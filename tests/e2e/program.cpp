@@ -8,20 +8,6 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
-
-// The state letter of /proc/PID/stat ('T' when stopped), or '\0' once the process is gone.
-char process_state(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The command name in parentheses may hold spaces; the state follows the last ')'.
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '\0';
-}
-
-}  // namespace
-
 Program::Program(const std::vector<std::string>& command,
                  const std::vector<std::string>& environment, const std::string& work_dir)
     : stdout_path_(work_dir + "/stdout"), stderr_path_(work_dir + "/stderr") {
