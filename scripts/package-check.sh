@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it system-wide with apt and checks it as a user would meet
 # it: `polypulse` found on the PATH runs in an X display and ends with status 0 on Esc, `man`
-# shows its page without warnings, its desktop entry validates, lintian finds no error in the
-# package, and `apt-get remove` takes it away again.
+# shows its page without warnings, its desktop entry validates, its copyright file grants the
+# licence in LICENSE, it recommends the package that provides xmessage, lintian finds no error or
+# warning in the package, and `apt-get remove` takes it away again.
 #
 # Installing a package changes the whole machine, so this needs root or sudo, and scripts/test.sh
 # runs it only in CI or when asked (`scripts/test.sh --package`). The package is removed at the
@@ -88,10 +89,68 @@ desktop_entry_validates() {
     desktop-file-validate /usr/share/applications/polypulse.desktop
 }
 
-# Warnings are shown but allowed (the package has none). Should one ever need overriding, the
-# override goes into a lintian overrides file that the package installs, with a comment on why.
-lintian_finds_no_error() {
-    lintian --fail-on error "$deb"
+# The installed copyright file is in Debian's machine-readable format, puts every file under the
+# Expat licence (Debian's name for the MIT licence) with the holder that LICENSE names, and
+# carries that licence's text word for word as LICENSE has it.
+copyright_grants_the_licence() {
+    local file=/usr/share/doc/polypulse/copyright
+    local format="Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+    [ "$(head -n 1 "$file")" = "$format" ] || {
+        echo "$file does not begin with the machine-readable format's line" >&2
+        return 1
+    }
+    local holder
+    holder=$(sed -n 's/^Copyright (c) //p' "$root/LICENSE")
+    [ -n "$holder" ] || { echo "LICENSE names no copyright holder" >&2; return 1; }
+    # Paragraphs are separated by blank lines; the one for all files is the one that begins
+    # "Files: *".
+    local all_files
+    all_files=$(awk -v holder="$holder" 'BEGIN { RS = ""; FS = "\n" }
+        $1 == "Files: *" {
+            for (i = 2; i <= NF; i++) {
+                if ($i == "License: Expat") licence = 1
+                if (index($i, "Copyright: " holder) == 1) named = 1
+            }
+        }
+        END { print (licence ? "licence" : "no licence") ", " (named ? "holder" : "no holder") }' "$file")
+    [ "$all_files" = "licence, holder" ] || {
+        echo "$file: the paragraph for all files has $all_files (wants License: Expat," \
+             "Copyright: $holder)" >&2
+        return 1
+    }
+    # The licence's own paragraph, its text unindented and its "." lines blank again, is LICENSE
+    # from the permission on.
+    local granted expected
+    granted=$(awk 'BEGIN { RS = ""; FS = "\n" }
+        $1 == "License: Expat" { for (i = 2; i <= NF; i++) print $i }' "$file" |
+        sed -e 's/^ //' -e 's/^\.$//')
+    expected=$(sed -n '/^Permission is hereby granted/,$p' "$root/LICENSE")
+    [ -n "$expected" ] || { echo "LICENSE holds no permission notice" >&2; return 1; }
+    [ "$granted" = "$expected" ] || {
+        echo "$file: the Expat licence's text differs from LICENSE:" >&2
+        diff <(echo "$expected") <(echo "$granted") >&2
+        return 1
+    }
+}
+
+# Started from the menu, the program can show a start-up error only in xmessage's dialog, so
+# the package recommends whichever package provides xmessage here.
+recommends_xmessage() {
+    local provider recommends
+    provider=$(dpkg-query -S /usr/bin/xmessage 2>/dev/null | cut -d: -f1) || true
+    [ -n "$provider" ] || { echo "no installed package provides /usr/bin/xmessage" >&2; return 1; }
+    recommends=$(dpkg-query -W -f='${Recommends}' polypulse)
+    # Names separated by commas (or bars, between alternatives), each perhaps with a version.
+    tr ',|' '\n\n' <<<"$recommends" | sed -e 's/(.*)//' -e 's/ //g' | grep -qx "$provider" || {
+        echo "it recommends \"$recommends\", not $provider, which provides xmessage" >&2
+        return 1
+    }
+}
+
+# Should a warning ever need overriding, the override goes into a lintian overrides file that
+# the package installs, with a comment on why.
+lintian_finds_no_error_or_warning() {
+    lintian --fail-on error,warning "$deb"
 }
 
 removes() {
@@ -104,7 +163,9 @@ check "polypulse on the PATH is the package's" on_path
 check "it runs in an X display and Esc ends it with 0" runs_and_ends_on_esc
 check "its manual page renders without warnings" man_page_renders
 check "its desktop entry validates" desktop_entry_validates
-check "lintian finds no error" lintian_finds_no_error
+check "its copyright file grants the MIT (Expat) licence" copyright_grants_the_licence
+check "it recommends xmessage's package" recommends_xmessage
+check "lintian finds no error or warning" lintian_finds_no_error_or_warning
 skipped=0
 if [ "$was_installed" = false ]; then
     check "apt-get remove takes it away" removes

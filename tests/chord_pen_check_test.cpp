@@ -7,6 +7,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -40,6 +41,46 @@ void line_giving_up_on_long_segments(BITMAP* b, int x1, int y1, int x2, int y2, 
     }
 }
 
+// The check is made of parts: segments between points on and beside the clip rectangle's edges,
+// random segments around it, long segments, and all of them again on a clip rectangle smaller than
+// the bitmap. Each of the lines below differs only where one of those parts looks, so that none
+// of the parts can be dropped or weakened unnoticed.
+
+// Halves rounded the other way, but only on segments of 34 to 4000 pixels: longer than any that
+// joins two points beside the edges of the check's bitmap, shorter than its long segments. Only
+// the random segments are of that length.
+void line_from_the_other_end_when_middling(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+    const int length = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+    if (length >= 34 && length <= 4000) {
+        line_from_the_other_end(b, x1, y1, x2, y2, color);
+    } else {
+        line(b, x1, y1, x2, y2, color);
+    }
+}
+
+// Clipped to the bitmap's edges, not to its clip rectangle: the same pixels wherever the clip
+// rectangle is the whole bitmap.
+void line_clipped_to_the_bitmap(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+    const int left = b->cl;
+    const int top = b->ct;
+    const int right = b->cr;
+    const int bottom = b->cb;
+    set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
+    line(b, x1, y1, x2, y2, color);
+    b->cl = left;
+    b->ct = top;
+    b->cr = right;
+    b->cb = bottom;
+}
+
+// Nothing for a segment of a single pixel. Of the check's segments only those between its edge
+// points are sure to include such segments.
+void line_without_single_points(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+    if (x1 != x2 || y1 != y2) {
+        line(b, x1, y1, x2, y2, color);
+    }
+}
+
 class ChordPenCheckTest : public testing::TestWithParam<int> {};
 
 TEST_P(ChordPenCheckTest, TheLibrarysOwnLineKeepsTheFastDraw) {
@@ -56,6 +97,10 @@ TEST_P(ChordPenCheckTest, ADifferentLineFallsBackToThePlainDraw) {
         {"last pixel missing", line_without_its_last_pixel},
         {"clipped short", line_clipped_short},
         {"long segments missing", line_giving_up_on_long_segments},
+        {"halves rounded the other way on middling segments only",
+         line_from_the_other_end_when_middling},
+        {"clipped to the bitmap, not its clip rectangle", line_clipped_to_the_bitmap},
+        {"single points missing", line_without_single_points},
     };
     for (const auto& d : differing) {
         EXPECT_FALSE(chord_pen_matches(GetParam(), d.line)) << d.name;

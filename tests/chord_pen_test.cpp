@@ -127,18 +127,30 @@ TEST_P(ChordPenTest, SegmentsBeyondTheLibrarysArithmetic) {
 }
 
 // With clipping off the library writes wherever the segment goes, so only segments inside the
-// bitmap can be drawn.
+// bitmap can be drawn. It then disregards the clip rectangle too, which a smaller one shows.
 TEST_P(ChordPenTest, ClippingTurnedOff) {
-    set_clip_state(pen_bitmap_.get(), FALSE);
-    set_clip_state(library_bitmap_.get(), FALSE);
-    RandomSegments segments(seed(0), {0, 0, width - 1, height - 1});
+    const struct {
+        const char* name;
+        ClipRect clip;
+    } cases[] = {
+        {"the whole bitmap", {0, 0, width - 1, height - 1}},
+        {"a smaller rectangle", {9, 7, 50, 38}},
+    };
     const auto inside_x = [](int x) { return std::clamp(x, 0, width - 1); };
     const auto inside_y = [](int y) { return std::clamp(y, 0, height - 1); };
-    for (int i = 0; i < 2000; ++i) {
-        const Segment s = segments.near();
-        ASSERT_TRUE(same_pixels_both_ways(
-            {inside_x(s.x1), inside_y(s.y1), inside_x(s.x2), inside_y(s.y2)}, segments.color()))
-            << "seed " << seed(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_clip(c.clip);
+        set_clip_state(pen_bitmap_.get(), FALSE);
+        set_clip_state(library_bitmap_.get(), FALSE);
+        RandomSegments segments(seed(0), {0, 0, width - 1, height - 1});
+        for (int i = 0; i < 2000; ++i) {
+            const Segment s = segments.near();
+            ASSERT_TRUE(same_pixels_both_ways(
+                {inside_x(s.x1), inside_y(s.y1), inside_x(s.x2), inside_y(s.y2)},
+                segments.color()))
+                << "seed " << seed(0);
+        }
     }
 }
 

@@ -1,9 +1,9 @@
-// Every way a run can end besides Esc: a stop signal, a stop signal that the program was started
-// with ignored, the X server going away, the window destroyed by another client, a server that
-// refuses the connection, a library that cannot start. What these guard against are races with
-// the frame loop (the library shutting down from a signal handler or from Xlib's exit while a
-// frame is drawn), so the racy cases run several times, each at a moment drawn at random; the
-// seed is in the failure message.
+// Every way a run can end besides Esc: a stop signal, a stop signal while a failed start-up
+// shows its message, a stop signal that the program was started with ignored, the X server going
+// away, the window destroyed by another client, a server that refuses the connection, a library
+// that cannot start. What these guard against are races with the frame loop (the library
+// shutting down from a signal handler or from Xlib's exit while a frame is drawn), so the racy
+// cases run several times, each at a moment drawn at random; the seed is in the failure message.
 #include "faults.h"
 #include "input.h"
 #include "session.h"
@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto window_bound = 5000ms;
+constexpr auto first_frame_bound = 5000ms;
 // Generous, so that only a hang exceeds it: the sanitizer build checks the heap as it ends, and
 // a busy machine can starve the program and its X server for seconds.
 constexpr auto end_bound = 10000ms;
@@ -127,8 +131,100 @@ INSTANTIATE_TEST_SUITE_P(ProgramRun, EndedBySignal,
                                          StopSignal{"Quit", SIGQUIT}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A start-up that fails shows its message and waits for the dialog to close (the library runs
+// `xmessage` and waits for it). Ctrl+C, or `kill` of the job, must still end the program, by that
+// signal, and the dialog with it: both are in the job's process group, which the signal reaches.
+// Here the graphics mode fails (injected), and the dialog is a stand-in that stays up until it is
+// ended, as a real one does until its button is pressed.
+class FailedStartUpEndedBySignal : public testing::TestWithParam<StopSignal> {};
+
+// A stand-in for xmessage that notes its PID and waits.
+std::string install_waiting_xmessage(const std::string& dir) {
+    const std::string bin = dir + "/bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream script(bin + "/xmessage");
+    script << "#!/bin/sh\n"
+           << "echo $$ > '" << bin << "/pid.new' && mv '" << bin << "/pid.new' '" << bin
+           << "/pid'\n"
+           << "exec sleep 60\n";
+    script.close();
+    std::filesystem::permissions(bin + "/xmessage", std::filesystem::perms::owner_all);
+    return bin;
+}
+
+// Gone, or ended and waiting to be reaped by whichever process adopted it.
+bool has_ended(pid_t pid) {
+    const char state = process_state(pid);
+    return state == '\0' || state == 'Z';
+}
+
+// The stand-in dialog's PID, once it has started; throws if the program ends or the bound passes
+// first.
+pid_t wait_for_dialog(Program& program, const std::string& bin) {
+    const auto deadline = std::chrono::steady_clock::now() + window_bound;
+    for (;;) {
+        const std::string pid = read_file(bin + "/pid");
+        if (!pid.empty()) {
+            return static_cast<pid_t>(std::stol(pid));
+        }
+        if (const auto status = program.wait_for_exit(0ms)) {
+            throw std::runtime_error("the program ended (" + status->describe() +
+                                     ") before its message was shown; standard error:\n" +
+                                     program.standard_error());
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("no message shown within " +
+                                     std::to_string(window_bound.count()) + " ms");
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+// Ends a dialog that outlived the test's program, so that a failing case leaves nothing behind.
+struct DialogCleanUp {
+    pid_t pid = -1;
+    ~DialogCleanUp() {
+        if (pid > 0 && !has_ended(pid)) {
+            kill(pid, SIGKILL);
+        }
+    }
+};
+
+TEST_P(FailedStartUpEndedBySignal, EndsTheProgramAndItsMessageWindow) {
+    const int signal = GetParam().number;
+    Session session;
+    const std::string bin = install_waiting_xmessage(session.work_dir());
+    Session::Launch how;
+    how.path = bin + ":" + how.path;
+    how.extra_environment = {"LD_PRELOAD=" FAULT_LIBRARY, std::string(fault_variable) + "=mode"};
+    // A process group of its own, led by the program, as a shell's job control gives a job.
+    how.through = {"setsid"};
+    session.launch(how);
+    DialogCleanUp dialog;
+    dialog.pid = wait_for_dialog(session.program(), bin);
+
+    kill(-session.program().pid(), signal);
+
+    const ExitStatus status = ending_of(session.program());
+    EXPECT_TRUE(!status.exited && status.signal == signal) << status.describe();
+    EXPECT_EQ(session.program().standard_error(), "");
+    const auto deadline = std::chrono::steady_clock::now() + end_bound;
+    while (!has_ended(dialog.pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(has_ended(dialog.pid)) << "the message window is still up";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramRun, FailedStartUpEndedBySignal,
+                         testing::Values(StopSignal{"Interrupt", SIGINT},
+                                         StopSignal{"Terminate", SIGTERM}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // A background job of a script starts with SIGINT ignored; it must stay ignored (the library's
-// start-up installs a handler of its own over it), and Esc must still end the run with 0.
+// start-up installs a handler of its own over it), and Esc must still end the run with 0. By the
+// first frame it must be ignored again: the library's handler, left blocked, would change nothing
+// while frames run, but a start-up that fails after it (at the back buffer) hands the signals back
+// before its message, and an interrupt would then end the program after all.
 TEST(ProgramRun, KeepsRunningThroughAnInterruptItWasStartedToIgnore) {
     RandomMoments moments;
     SCOPED_TRACE(moments.trace());
@@ -145,6 +241,8 @@ TEST(ProgramRun, KeepsRunningThroughAnInterruptItWasStartedToIgnore) {
         ASSERT_TRUE(session.program().running()) << session.program().standard_error();
 
         session.wait_for_window(window_bound);
+        session.wait_for_first_frame(first_frame_bound);
+        EXPECT_TRUE(session.program().ignores(SIGINT)) << "once frames are on screen";
         session.hold_escape_until_exit(end_bound);
         const ExitStatus status = ending_of(session.program());
         EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
@@ -251,7 +349,9 @@ TEST(ProgramRun, StartUpMessagesSayWhatFailed) {
 }
 
 // A server that demands a cookie the program does not hold: Xlib prints the server's reason
-// itself, and the program's own line names the display and the likely causes.
+// itself, once, for the library's attempt (the program's own second attempt, which tells a
+// refusing server from a missing one, is kept quiet), and the program's own line names the
+// display and the likely causes.
 TEST(ProgramRun, ARefusedConnectionIsNotCalledAMissingDisplay) {
     RandomMoments moments;
     Session session(XServerOptions{.cookie = moments.cookie()});
@@ -264,10 +364,13 @@ TEST(ProgramRun, ARefusedConnectionIsNotCalledAMissingDisplay) {
 
     EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
     const std::vector<std::string> lines = lines_of(session.program().standard_error());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Cannot open the X display " + session.server().name() +
-                                ": no X server is running there, or it refused the connection "
-                                "(for example, a missing or wrong X authority)");
+    ASSERT_EQ(lines.size(), 2u) << session.program().standard_error();
+    const std::string ours = "Cannot open the X display " + session.server().name() +
+                             ": no X server is running there, or it refused the connection "
+                             "(for example, a missing or wrong X authority)";
+    EXPECT_FALSE(lines[0].empty());
+    EXPECT_NE(lines[0], ours) << "no line from Xlib before the program's";
+    EXPECT_EQ(lines[1], ours);
 }
 
 }  // namespace

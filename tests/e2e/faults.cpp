@@ -1,5 +1,6 @@
 // Preloaded into the program (LD_PRELOAD) to make one step of its start-up fail the way the
-// library fails, or to note how the program ends, while the program's binary stays as built.
+// library fails, to note how the program ends, or to count how it draws on its back buffer,
+// while the program's binary stays as built.
 // The failing step is named by the environment variable in faults.h: "init" (the library's
 // start), "mode" (set_gfx_mode), "keyboard" (install_keyboard) or "back_buffer" (the program's
 // create_bitmap). None of these failures is at hand for real under Xvfb, which offers the
@@ -12,6 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +62,44 @@ void log_ending(const char* what) {
 // After a failed step the program must draw nothing: no back buffer, no blit.
 void report_drawing() { std::fputs(drew_after_failure, stderr); }
 
+// The library's `line` is an inline call through the bitmap's vtable, out of reach of a preloaded
+// symbol, so the back buffer gets a copy of its vtable whose `line` counts the calls. Only the
+// program's back buffer: the start-up check draws with `line` on bitmaps of its own.
+BITMAP* back_buffer = nullptr;
+GFX_VTABLE counting_vtable;
+void (*library_line)(BITMAP*, int, int, int, int, int) = nullptr;
+long frames_blitted = 0;
+long lines_drawn = 0;
+
+void counted_line(BITMAP* bitmap, int x1, int y1, int x2, int y2, int color) {
+    ++lines_drawn;
+    library_line(bitmap, x1, y1, x2, y2, color);
+}
+
+void count_lines_on(BITMAP* bitmap) {
+    counting_vtable = *bitmap->vtable;
+    library_line = counting_vtable.line;
+    counting_vtable.line = counted_line;
+    bitmap->vtable = &counting_vtable;
+    back_buffer = bitmap;
+}
+
+void log_draws() {
+    const char* const path = std::getenv(draw_log_variable);
+    if (path == nullptr) {
+        return;
+    }
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        char text[64];
+        const int length = std::snprintf(text, sizeof text, "%ld frames, %ld lines\n",
+                                         frames_blitted, lines_drawn);
+        [[maybe_unused]] const ssize_t written =
+            write(fd, text, static_cast<std::size_t>(std::max(length, 0)));
+        close(fd);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -101,6 +142,11 @@ BITMAP* create_bitmap(int width, int height) {
             step_failed = true;
             return nullptr;
         }
+        BITMAP* const bitmap = real<BITMAP*(int, int)>("create_bitmap")(width, height);
+        if (bitmap != nullptr && std::getenv(draw_log_variable) != nullptr) {
+            count_lines_on(bitmap);
+        }
+        return bitmap;
     }
     return real<BITMAP*(int, int)>("create_bitmap")(width, height);
 }
@@ -111,6 +157,9 @@ void blit(BITMAP* source, BITMAP* dest, int source_x, int source_y, int dest_x, 
         report_drawing();
         return;
     }
+    if (source == back_buffer && back_buffer != nullptr) {
+        ++frames_blitted;
+    }
     real<void(BITMAP*, BITMAP*, int, int, int, int, int, int)>("blit")(
         source, dest, source_x, source_y, dest_x, dest_y, width, height);
 }
@@ -118,6 +167,7 @@ void blit(BITMAP* source, BITMAP* dest, int source_x, int source_y, int dest_x, 
 void clear_keybuf() {
     if (!called_by_library(__builtin_return_address(0))) {
         log_ending("shut_down\n");
+        log_draws();
     }
     real<void()>("clear_keybuf")();
 }

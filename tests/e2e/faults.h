@@ -19,3 +19,8 @@ inline constexpr char drew_after_failure[] =
 // Names a file where the fault library notes, a line each and in order, the program's shut-down
 // ("shut_down", its one call of clear_keybuf) and the library's ("allegro_exit").
 inline constexpr char ending_log_variable[] = "POLYPULSE_E2E_ENDING_LOG";
+
+// Names a file where the fault library notes, when the program shuts down, how many frames it
+// blitted from its back buffer and how many of the library's `line` calls drew on that buffer,
+// as "<frames> frames, <lines> lines".
+inline constexpr char draw_log_variable[] = "POLYPULSE_E2E_DRAW_LOG";

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -117,6 +118,38 @@ TEST_P(ShownFrames, AreWholeFramesOfTheSceneEarlyAndOnceTheFigureOutgrowsTheWind
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramRun, ShownFrames, testing::Values(24, 16),
+                         [](const auto& p) { return std::to_string(p.param) + "Bits"; });
+
+// The figure is drawn with the chord pen, which paints only where the chords land, and not with
+// one library `line` per chord, which walks every chord whose bounding box meets the buffer:
+// both paint the same pixels, so no frame shows the difference, but a run with the plain draw is
+// hundreds of times slower once the figure is large. The program keeps to the fast draw when the
+// start-up check finds the pen equal to the running library at the screen's depth, so the case
+// runs at 24 bits (a 32-bit buffer) and at 16. The fault library counts, until the program shuts
+// down, its frames and the library's `line` calls on its back buffer: frames, and no such call.
+class FigureDraw : public testing::TestWithParam<int> {};
+
+TEST_P(FigureDraw, IsTheChordPenNotTheLibrarysLine) {
+    Session session(XServerOptions{.depth = GetParam()});
+    const std::string draw_log = session.work_dir() + "/draws";
+    Session::Launch how;
+    how.extra_environment = {"LD_PRELOAD=" FAULT_LIBRARY,
+                             std::string(draw_log_variable) + "=" + draw_log};
+    session.launch(how);
+    session.wait_for_first_frame(first_frame_bound);
+    expect_escape_ends_the_run(session, 1000ms);
+
+    const std::string counts = read_file(draw_log);
+    long frames = -1;
+    long lines = -1;
+    ASSERT_EQ(std::sscanf(counts.c_str(), "%ld frames, %ld lines", &frames, &lines), 2)
+        << "no counts from the fault library: \"" << counts << "\"";
+    EXPECT_GE(frames, 1);
+    EXPECT_EQ(lines, 0) << "the library's line drew on the back buffer in " << frames
+                        << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramRun, FigureDraw, testing::Values(24, 16),
                          [](const auto& p) { return std::to_string(p.param) + "Bits"; });
 
 // 3 and 4. What must change nothing: keys other than Esc, and the window manager's request to

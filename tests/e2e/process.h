@@ -36,4 +36,8 @@ std::optional<ExitStatus> wait_for_exit(pid_t pid, std::chrono::milliseconds bou
 // and reaps it either way.
 void end_child(pid_t pid, std::chrono::milliseconds grace);
 
+// The state letter of /proc/PID/stat ('T' when stopped, 'Z' when ended but not yet reaped), or
+// '\0' once the process is gone.
+char process_state(pid_t pid);
+
 std::string read_file(const std::string& path);

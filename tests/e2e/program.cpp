@@ -8,20 +8,6 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
-
-// The state letter of /proc/PID/stat ('T' when stopped), or '\0' once the process is gone.
-char process_state(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The command name in parentheses may hold spaces; the state follows the last ')'.
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '\0';
-}
-
-}  // namespace
-
 Program::Program(const std::vector<std::string>& command,
                  const std::vector<std::string>& environment, const std::string& work_dir)
     : stdout_path_(work_dir + "/stdout"), stderr_path_(work_dir + "/stderr") {
@@ -81,16 +67,32 @@ std::string Program::threads() const {
     return text;
 }
 
-long Program::resident_kib() const {
+// The value of a field of /proc/PID/status, after its name and colon.
+std::string Program::status_field(const std::string& name) const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            std::istringstream fields(line.substr(6));
-            long kib = -1;
-            fields >> kib;
-            return kib;
+        if (line.rfind(name + ":", 0) == 0) {
+            return line.substr(name.size() + 1);
         }
     }
-    throw std::runtime_error("no VmRSS for the program");
+    throw std::runtime_error("no " + name + " for the program");
+}
+
+long Program::resident_kib() const {
+    std::istringstream fields(status_field("VmRSS"));
+    long kib = -1;
+    fields >> kib;
+    return kib;
+}
+
+bool Program::ignores(int signal) const {
+    // A hexadecimal mask in which signal n is bit n - 1.
+    std::istringstream fields(status_field("SigIgn"));
+    unsigned long long mask = 0;
+    fields >> std::hex >> mask;
+    if (fields.fail()) {
+        throw std::runtime_error("unreadable SigIgn for the program");
+    }
+    return (mask >> (signal - 1) & 1u) != 0;
 }

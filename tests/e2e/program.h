@@ -38,10 +38,15 @@ public:
     // Resident set size from /proc, in KiB.
     long resident_kib() const;
 
+    // Whether the process ignores the signal (its disposition is SIG_IGN), from /proc.
+    bool ignores(int signal) const;
+
     std::string standard_output() const { return read_file(stdout_path_); }
     std::string standard_error() const { return read_file(stderr_path_); }
 
 private:
+    std::string status_field(const std::string& name) const;
+
     pid_t pid_ = -1;
     std::chrono::steady_clock::time_point started_;
     std::optional<ExitStatus> exit_;
