@@ -58,12 +58,13 @@ public:
 
     // A row for every draw whose plain counterpart ran too: what each takes, and how many
     // times faster the draw is, in real time and, since other work on the machine inflates
-    // real time, in the process's processor time too. Rows sort by kind, then by the number in
-    // their argument.
+    // real time, in the process's processor time too. Rows sort by kind, then by the number of
+    // vertices (or the depth) and the phase of the pulse. Then what a whole frame of the
+    // program's draws costs at the hour mark as a multiple of its cost at 100 vertices.
     void print_speed_ups() const {
         struct Row {
             int order;
-            long number;
+            Arguments arguments;
             std::string label;
             Time plain;
             Time draw;
@@ -83,27 +84,24 @@ public:
             const std::string kind = function.substr(3, at - 3);
             const int order = kind == "Gradient" ? 0 : kind == "Polygon" ? 1 : 2;
             const char* const labels[] = {"gradient", "figure", "frame"};
-            const std::string::size_type colon = args.find(':');
-            const long number = colon == std::string::npos ? 0 : std::stol(args.substr(colon + 1));
-            rows.push_back({order, number, labels[order] + (" " + args), plain->second, draw});
+            const Arguments arguments = parse(args);
+            rows.push_back({order, arguments, labels[order] + (" " + arguments.label),
+                            plain->second, draw});
         }
         std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-            return std::tie(a.order, a.number) < std::tie(b.order, b.number);
+            return std::tie(a.order, a.arguments.number, a.arguments.phase) <
+                   std::tie(b.order, b.arguments.number, b.arguments.phase);
         });
-        std::printf("\n%-16s %10s %10s %9s %9s  %s\n", "plain / draw", "plain", "draw",
+        std::printf("\n%-25s %10s %10s %9s %9s  %s\n", "plain / draw", "plain", "draw",
                     "speed-up", "(cpu)", "of");
         for (const Row& row : rows) {
-            const std::string of =
-                row.plain.repetitions == row.draw.repetitions
-                    ? "medians of " + std::to_string(row.draw.repetitions)
-                    : "medians of " + std::to_string(row.plain.repetitions) + " and " +
-                          std::to_string(row.draw.repetitions);
-            std::printf("%-16s %10s %10s %9.1f %9.1f  %s\n", row.label.c_str(),
+            std::printf("%-25s %10s %10s %9.1f %9.1f  %s\n", row.label.c_str(),
                         duration(row.plain.seconds).c_str(), duration(row.draw.seconds).c_str(),
                         row.plain.seconds / row.draw.seconds,
                         row.plain.cpu_seconds / row.draw.cpu_seconds,
-                        row.draw.repetitions > 1 ? of.c_str() : "single runs");
+                        of(row.plain, row.draw).c_str());
         }
+        print_growth();
     }
 
 private:
@@ -112,6 +110,78 @@ private:
         double cpu_seconds;  // the process's processor time
         long repetitions;  // of which it is the median; 1: a single run
     };
+
+    // A benchmark's arguments, as Google Benchmark names them ("n:523/phase:1", "depth:32"):
+    // the number of vertices or the depth, the phase of the pulse (-1: none), and a label for
+    // the table that names both.
+    struct Arguments {
+        long number = 0;
+        int phase = -1;
+        std::string label;
+    };
+
+    static Arguments parse(const std::string& args) {
+        Arguments parsed;
+        std::string::size_type from = 0;
+        while (from < args.size()) {
+            std::string::size_type to = args.find('/', from);
+            if (to == std::string::npos) {
+                to = args.size();
+            }
+            const std::string part = args.substr(from, to - from);
+            const std::string::size_type colon = part.find(':');
+            const std::string name = part.substr(0, colon);
+            const long value = colon == std::string::npos ? 0 : std::stol(part.substr(colon + 1));
+            if (name == "phase") {
+                // 0: the bottom of a pulse, the first frame with its vertices; 1: its top.
+                parsed.phase = static_cast<int>(value);
+                parsed.label += value == 0 ? " bottom" : value == 1 ? " top" : " " + part;
+            } else {
+                parsed.number = value;
+                parsed.label += (parsed.label.empty() ? "" : " ") + part;
+            }
+            from = to + 1;
+        }
+        return parsed;
+    }
+
+    static std::string of(const Time& a, const Time& b) {
+        if (a.repetitions <= 1 && b.repetitions <= 1) {
+            return "single runs";
+        }
+        return a.repetitions == b.repetitions
+                   ? "medians of " + std::to_string(a.repetitions)
+                   : "medians of " + std::to_string(a.repetitions) + " and " +
+                         std::to_string(b.repetitions);
+    }
+
+    // The frames from 3152 vertices on (frame 135 189, where a run stood after an hour before the
+    // figure passed over what is painted already) as a multiple of those from 100 (frame 2 582,
+    // under half a minute in): how much a frame's work has grown over a long run; at most 6
+    // times is the aim. Both time the same stretch of their pulse, with the program's draws.
+    void print_growth() const {
+        constexpr long early = 100;
+        constexpr long hour_mark = 3152;
+        const auto frame_at = [this](long n) {
+            return times_.find({"BM_FrameDraw", "n:" + std::to_string(n) + "/phase:0"});
+        };
+        const auto late = frame_at(hour_mark);
+        const auto soon = frame_at(early);
+        if (late == times_.end() || soon == times_.end()) {
+            return;
+        }
+        const std::string late_name = "n:" + std::to_string(hour_mark);
+        const std::string soon_name = "n:" + std::to_string(early);
+        std::printf("\n%-25s %10s %10s %9s %9s  %s\n", "program's draws", late_name.c_str(),
+                    soon_name.c_str(), "multiple", "(cpu)", "of");
+        std::printf("%-25s %10s %10s %9.2f %9.2f  %s; at most 6 wanted\n",
+                    ("frame " + late_name + "/" + soon_name + " bottom").c_str(),
+                    duration(late->second.seconds).c_str(), duration(soon->second.seconds).c_str(),
+                    late->second.seconds / soon->second.seconds,
+                    late->second.cpu_seconds / soon->second.cpu_seconds,
+                    of(soon->second, late->second).c_str());
+    }
+
     std::map<std::pair<std::string, std::string>, Time> times_;
 };
 

@@ -2,14 +2,23 @@
 # Builds the benchmarks in the optimised (Release) build and runs them in their own Xvfb: the
 # gradient needs the program's 640 x 480 mode. Every draw of the program runs beside its plain
 # counterpart (the library calls the design describes, the baseline), and the run ends with a
-# table of speed-ups, plain time / draw time. Extra arguments go to Google Benchmark (e.g.
-# --benchmark_filter=Gradient).
+# table of speed-ups, plain time / draw time, and with how much more a whole frame's work costs
+# at 3152 vertices than at 100. Extra arguments go to Google Benchmark (e.g.
+# --benchmark_filter=Gradient, or --benchmark_filter='n:(10|100)/' for the small figures).
+#
+# The figure's draw passes over what the target holds in the chord colour already, so every
+# figure is drawn over its own frame's gradient, restored outside the timing before each draw,
+# at the bottom of a pulse (phase:0, the first frame with n vertices) and at its top (phase:1,
+# the largest radius of that cycle); a draw is first checked to paint, over that gradient,
+# exactly what the library paints. Whole frames time a fixed run of consecutive frames from the
+# bottom of a pulse (40 at 10, 100 and 3152 vertices, four at 523, two at 1000).
 #
 # Five repetitions of each benchmark, randomly interleaved so that a slow spell of the machine
 # does not fall on one benchmark alone; the medians count. The plain figure of 2000 vertices
-# takes about 25 s a draw, so its two benchmarks run three repetitions; whole frames run a fixed
-# number of consecutive frames (two at 1000 vertices). A full run takes about five minutes, most
-# of them in the plain figures of 1000 and 2000 vertices.
+# takes 25 to 50 s a draw, so its benchmarks run three repetitions; at 3152 vertices (a plain
+# draw there takes minutes) only the program's draws are timed. Reaching 3152 vertices takes
+# some 135 000 updates (about 6 s), once per repetition of its frames. A full run takes about
+# ten minutes, most of them in the plain figures of 1000 and 2000 vertices.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -2,17 +2,25 @@
 // make the library calls the design describes (one putpixel(makecol) per gradient pixel, one
 // line per chord) and are the baselines; the program's draws paint the same pixels with less
 // work, and bench_main reports each as a speed-up, plain time / draw time.
+//
+// The figure's draw passes over what the target already holds in the chord colour, so its cost
+// depends on the target: every figure is drawn over its own frame's gradient, as in the program,
+// restored before each timed draw, and at the bottom of a pulse (the first frame with its
+// vertices, the smallest radius of the cycle) and at the top (the largest).
 #include "bitmap_comparison.h"
+#include "chord_comparison.h"
 #include "program_scene.h"
 #include "scene/unique_bitmap.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,25 +33,21 @@ UniqueBitmap back_buffer() {
 
 // A speed-up of a draw that painted something else would mean nothing: before a draw is timed,
 // it and its plain counterpart paint a cleared back buffer each, and every pixel must agree.
+// Empty when they do; otherwise where they first differ.
 template <class Draw, class Plain>
-bool paints_like_plain(Draw draw, Plain plain) {
+std::string difference_from_plain(Draw draw, Plain plain) {
     const UniqueBitmap drawn = back_buffer();
     const UniqueBitmap painted = back_buffer();
     clear_bitmap(drawn.get());
     clear_bitmap(painted.get());
     draw(drawn.get());
     plain(painted.get());
-    for (int y = 0; y < drawn->h; ++y) {
-        for (int x = 0; x < drawn->w; ++x) {
-            if (getpixel(drawn.get(), x, y) != getpixel(painted.get(), x, y)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return first_difference(drawn.get(), painted.get());
 }
 
-constexpr const char* differs = "the draw does not paint what the plain draw paints";
+std::string differs(const std::string& what, const std::string& difference) {
+    return what + " does not paint what the library paints: " + difference;
+}
 
 // --- Gradient --------------------------------------------------------------------------------
 
@@ -65,9 +69,12 @@ void gradient(benchmark::State& state) {
     const GradientBackground& background = first_frame_background();
     const auto draw = [&](BITMAP* b) { background.draw(b); };
     const auto draw_plain = [&](BITMAP* b) { background.draw_with_library(b); };
-    if (!plain && !paints_like_plain(draw, draw_plain)) {
-        state.SkipWithError(differs);
-        return;
+    if (!plain) {
+        const std::string difference = difference_from_plain(draw, draw_plain);
+        if (!difference.empty()) {
+            state.SkipWithError(differs("the gradient", difference).c_str());
+            return;
+        }
     }
     const UniqueBitmap target = back_buffer();
     for (auto _ : state) {
@@ -86,55 +93,91 @@ void BM_GradientDraw(benchmark::State& state) { gradient<false>(state); }
 
 // --- Figure ----------------------------------------------------------------------------------
 
-// The scene of the program's run in the frame in which its figure first has n vertices, kept
-// for all the benchmarks that ask for it (reaching 2000 vertices takes some 84 000 updates).
-const ProgramScene& scene_at(int vertex_count) {
-    static std::vector<std::unique_ptr<ProgramScene>> scenes;
-    for (const auto& scene : scenes) {
-        if (scene->polygon.vertex_count() == vertex_count) {
-            return *scene;
+// Where in its pulse a figure is taken: the second argument of the figure's benchmarks.
+enum Phase { bottom = 0, top = 1 };
+
+// The program's run in the first frame with n vertices (the bottom of that pulse), or advanced
+// until the pulse turns (its top: the frame whose radius is the largest of the cycle).
+std::unique_ptr<ProgramScene> scene_in_pulse(int vertex_count, Phase phase) {
+    std::unique_ptr<ProgramScene> scene = scene_at_vertex_count(vertex_count);
+    if (phase == top) {
+        while (scene->polygon.pulse_direction() != -1) {
+            scene->advance();
         }
     }
-    scenes.push_back(scene_at_vertex_count(vertex_count));
-    return *scenes.back();
+    return scene;
 }
 
-// Whether both draws of that scene paint what their plain draws paint. Worked out once per
-// vertex count, for the figure's and the frame's benchmarks alike: the plain figure of 2000
-// vertices takes half a minute.
-bool scene_paints_like_plain(int vertex_count) {
-    static std::map<int, bool> checked;
-    const auto known = checked.find(vertex_count);
+// Kept for all the benchmarks that ask for it: reaching 2000 vertices takes some 84 000
+// updates, 3152 some 135 000.
+const ProgramScene& scene_at(int vertex_count, Phase phase) {
+    static std::map<std::pair<int, Phase>, std::unique_ptr<ProgramScene>> scenes;
+    std::unique_ptr<ProgramScene>& scene = scenes[{vertex_count, phase}];
+    if (scene == nullptr) {
+        scene = scene_in_pulse(vertex_count, phase);
+    }
+    return *scene;
+}
+
+// A back buffer holding the frame's own gradient, as the program's does when its figure draws.
+UniqueBitmap with_gradient(const ProgramScene& scene) {
+    UniqueBitmap bitmap = back_buffer();
+    scene.background.draw(bitmap.get());
+    return bitmap;
+}
+
+// Empty when the figure's draw paints, over its frame's gradient, every pixel as the library
+// does; otherwise where they first differ. The whole bitmap is compared. The library's draw
+// leaves out the chords that cannot paint a pixel (they would take minutes at 3152 vertices and
+// paint nothing); the plain benchmarks time all of them. Worked out once per figure, for the
+// figure's and the frame's benchmarks alike.
+const std::string& figure_difference(int vertex_count, Phase phase) {
+    static std::map<std::pair<int, Phase>, std::string> checked;
+    const auto known = checked.find({vertex_count, phase});
     if (known != checked.end()) {
         return known->second;
     }
-    const ProgramScene& scene = scene_at(vertex_count);
-    const bool same =
-        paints_like_plain([&](BITMAP* b) { scene.background.draw(b); },
-                          [&](BITMAP* b) { scene.background.draw_with_library(b); }) &&
-        paints_like_plain([&](BITMAP* b) { scene.polygon.draw(b); },
-                          [&](BITMAP* b) { scene.polygon.draw_with_library(b); });
-    checked[vertex_count] = same;
-    return same;
+    const ProgramScene& scene = scene_at(vertex_count, phase);
+    const UniqueBitmap drawn = with_gradient(scene);
+    const UniqueBitmap expected = with_gradient(scene);
+    scene.polygon.draw(drawn.get());
+    draw_with_library_where_it_can_paint(scene.polygon, expected.get());
+    return checked[{vertex_count, phase}] = first_difference(drawn.get(), expected.get());
+}
+
+const char* phase_name(Phase phase) {
+    return phase == top ? "top" : "bottom";
 }
 
 void report_figure(benchmark::State& state, const ProgramScene& scene) {
     state.counters["frame"] = static_cast<double>(scene.frame);
     state.counters["radius"] = scene.polygon.radius();
     state.counters["chords"] = static_cast<double>(chord_count(scene.polygon.vertex_count()));
+    // Of a back buffer's clip rectangle: the spans the fast draw visits at most.
+    const PulsingPolygon::Spans spans = scene.polygon.spans_that_can_land(back_buffer().get());
+    state.counters["spans"] = std::max(0, spans.last - spans.first + 1);
 }
 
 template <bool plain>
 void figure(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    if (!plain && !scene_paints_like_plain(n)) {
-        state.SkipWithError(differs);
-        return;
+    const auto phase = static_cast<Phase>(state.range(1));
+    if (!plain) {
+        const std::string& difference = figure_difference(n, phase);
+        if (!difference.empty()) {
+            state.SkipWithError(
+                differs(std::string("the figure at the ") + phase_name(phase), difference).c_str());
+            return;
+        }
     }
-    const ProgramScene& scene = scene_at(n);
+    const ProgramScene& scene = scene_at(n, phase);
+    const UniqueBitmap gradient = with_gradient(scene);
     const UniqueBitmap target = back_buffer();
-    clear_bitmap(target.get());
     for (auto _ : state) {
+        // Whatever the last draw painted is undone outside the timing.
+        state.PauseTiming();
+        blit(gradient.get(), target.get(), 0, 0, 0, 0, target->w, target->h);
+        state.ResumeTiming();
         if constexpr (plain) {
             scene.polygon.draw_with_library(target.get());
         } else {
@@ -165,16 +208,27 @@ void BM_PolygonUpdate(benchmark::State& state) {
 
 // Whole frames of the program's run without the blit and the rest: stopwatch sample, both
 // updates, both draws and the clear of the back buffer. Every repetition replays the run to the
-// first frame with n vertices and then times the same consecutive frames, fewer of them where a
-// frame takes seconds.
+// frame the arguments name (the bottom of the pulse, where the figure first has n vertices) and
+// then times the same consecutive frames after it, fewer of them where a frame takes seconds.
+// Each frame's figure draws over that frame's gradient, as in the program.
 template <bool plain>
 void frames(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    if (!plain && !scene_paints_like_plain(n)) {
-        state.SkipWithError(differs);
-        return;
+    const auto phase = static_cast<Phase>(state.range(1));
+    if (!plain) {
+        const ProgramScene& scene = scene_at(n, phase);
+        const std::string gradient = difference_from_plain(
+            [&](BITMAP* b) { scene.background.draw(b); },
+            [&](BITMAP* b) { scene.background.draw_with_library(b); });
+        const std::string& figure = figure_difference(n, phase);
+        if (!gradient.empty() || !figure.empty()) {
+            state.SkipWithError((gradient.empty() ? differs("the figure", figure)
+                                                  : differs("the gradient", gradient))
+                                    .c_str());
+            return;
+        }
     }
-    std::unique_ptr<ProgramScene> scene = scene_at_vertex_count(n);
+    std::unique_ptr<ProgramScene> scene = scene_in_pulse(n, phase);
     const long first = scene->frame;
     const UniqueBitmap target = back_buffer();
     clear_bitmap(target.get());
@@ -200,45 +254,64 @@ void BM_FramePlain(benchmark::State& state) { frames<true>(state); }
 void BM_FrameDraw(benchmark::State& state) { frames<false>(state); }
 
 // 297 and 523 vertices are what the program showed after about ten minutes and an hour with
-// the plain draws; 2000 lies far beyond what they ever reached.
-constexpr int vertex_counts[] = {10, 100, 297, 523, 1000, 2000};
-// A plain figure of 2000 vertices takes some 25 s, so both of its benchmarks run three
-// repetitions instead of the command line's five. Every plain figure from 1000 vertices on runs
-// one iteration a repetition: the library stops at the first iteration past its minimum time.
+// the plain draws; 2000 lies far beyond what they ever reached, and 3152 (frame 135 189) is
+// where a run with the program's draws stood after an hour before the figure passed over what is
+// painted already.
+constexpr int vertex_counts[] = {10, 100, 297, 523, 1000, 2000, 3152};
+// A plain figure of 2000 vertices takes some 25 s at the bottom of its pulse and twice that at
+// the top, so its benchmarks run three repetitions instead of the command line's five. Every
+// plain figure from 1000 vertices on runs one iteration a repetition: the library stops at the
+// first iteration past its minimum time.
 constexpr int huge_vertex_count = 2000;
 constexpr int huge_repetitions = 3;
+// Beyond this, a plain figure takes minutes: only the program's draw is timed.
+constexpr int largest_plain_vertex_count = 2000;
 
 // Consecutive whole frames timed per repetition: a plain frame of 1000 vertices takes 3.4 s.
+// A pulse lasts 44 frames at each of these vertex counts from 100 on, rising for 22: 40 frames
+// from its bottom at 100 and at 3152 vertices take in the same stretch of the pulse, so that
+// their costs compare. At 3152 only the program's draws are timed.
 constexpr struct {
     int vertex_count;
     int frames;
-} frame_windows[] = {{10, 40}, {100, 40}, {523, 4}, {1000, 2}};
+    bool plain;  // whether the plain draws are timed too
+} frame_windows[] = {
+    {10, 40, true}, {100, 40, true}, {523, 4, true}, {1000, 2, true}, {3152, 40, false}};
 
 using Function = void (*)(benchmark::State&);
 
-// Registers BM_<what>Plain and BM_<what>Draw alike, so that every row pairs up.
+// Registers BM_<what>Plain, where asked, and BM_<what>Draw alike, so that every row pairs up.
 template <class Configure>
-void register_pair(const std::string& what, Function plain, Function draw, Configure configure) {
-    configure(benchmark::RegisterBenchmark(("BM_" + what + "Plain").c_str(), plain));
+void register_pair(const std::string& what, Function plain, Function draw, bool with_plain,
+                   Configure configure) {
+    if (with_plain) {
+        configure(benchmark::RegisterBenchmark(("BM_" + what + "Plain").c_str(), plain));
+    }
     configure(benchmark::RegisterBenchmark(("BM_" + what + "Draw").c_str(), draw));
 }
 
 const bool registered = [] {
-    register_pair("Gradient", BM_GradientPlain, BM_GradientDraw, [](auto* b) {
+    register_pair("Gradient", BM_GradientPlain, BM_GradientDraw, true, [](auto* b) {
         b->ArgName("depth")->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
     });
     for (int n : vertex_counts) {
-        register_pair("Polygon", BM_PolygonPlain, BM_PolygonDraw, [n](auto* b) {
-            b->ArgName("n")->Arg(n)->Unit(benchmark::kMicrosecond)->UseRealTime();
-            if (n == huge_vertex_count) {
-                b->Repetitions(huge_repetitions);
-            }
-        });
+        register_pair(
+            "Polygon", BM_PolygonPlain, BM_PolygonDraw, n <= largest_plain_vertex_count,
+            [n](auto* b) {
+                b->ArgNames({"n", "phase"})
+                    ->Args({n, bottom})
+                    ->Args({n, top})
+                    ->Unit(benchmark::kMicrosecond)
+                    ->UseRealTime();
+                if (n == huge_vertex_count) {
+                    b->Repetitions(huge_repetitions);
+                }
+            });
     }
     for (const auto& w : frame_windows) {
-        register_pair("Frame", BM_FramePlain, BM_FrameDraw, [w](auto* b) {
-            b->ArgName("n")
-                ->Arg(w.vertex_count)
+        register_pair("Frame", BM_FramePlain, BM_FrameDraw, w.plain, [w](auto* b) {
+            b->ArgNames({"n", "phase"})
+                ->Args({w.vertex_count, bottom})
                 ->Iterations(w.frames)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
