@@ -2,7 +2,10 @@
 // rest) and times the work of its frames twice: with the program's draws and with the plain
 // draws (the library calls the design describes). Writes one line per timed frame for plotting,
 // and prints, for either kind of draw, where a frame's work first outgrows the program's 10 ms
-// rest and what a run shows after one minute, ten minutes and an hour.
+// rest and what a run shows after one minute, ten minutes and an hour; for the program's draws
+// also the slowest timed frame of that hour, the one a viewer would notice. As in the program,
+// each frame's figure is drawn over that frame's gradient, whose pixels decide how much of the
+// figure's work can be passed over.
 //
 //   polypulse_frame_cost [frames [output]]          (defaults: 42000, frame-cost.dat)
 //
@@ -16,7 +19,8 @@
 //     the plain draws once and the program's three times;
 //   - then the plain draws every 100th frame, the program's every 10th, up to `frames`;
 //   - past `frames`, only the program's draws, every 100th frame, for as long as a run with
-//     them has not yet lasted an hour (work and rest counted), so that the hour can be told.
+//     them has not yet lasted an hour (work and rest counted), so that the hour can be told:
+//     with frames of a few milliseconds' work that is far more than 135 000 frames.
 // Together about 17 minutes, most of them in the plain draws of the late frames.
 //
 // Times are the thread's processor time, which other work on a shared machine inflates far less
@@ -138,6 +142,18 @@ public:
         return {true, frame, samples_[i].vertices, (work + rest_us) * 1e-3};
     }
 
+    // The sampled frame with the most work among those that end within the first `seconds` of
+    // the run (none: no sample does).
+    const Sample* slowest_within(double seconds) const {
+        const Sample* slowest = nullptr;
+        for (std::size_t i = 0; i < samples_.size() && ends_us_[i] <= seconds * 1e6; ++i) {
+            if (slowest == nullptr || samples_[i].work_us > slowest->work_us) {
+                slowest = &samples_[i];
+            }
+        }
+        return slowest;
+    }
+
     // The first sampled frame whose work exceeds the rest (0: none).
     long first_over_rest() const {
         for (const Sample& s : samples_) {
@@ -196,6 +212,27 @@ void print_moments(const char* name, const Timeline& run) {
                         at.frame);
         }
     }
+}
+
+// Frames a second of a frame with this much work and the rest.
+double frames_a_second(double work_us) {
+    return 1e6 / (work_us + rest_us);
+}
+
+// The slowest frame a viewer sees in the first hour, as far as the timed frames tell.
+void print_slowest(const char* name, const Timeline& run) {
+    const bool whole_hour = run.seconds() >= hour_s;
+    const Sample* const slowest = run.slowest_within(hour_s);
+    if (slowest == nullptr) {
+        return;
+    }
+    const std::string within =
+        whole_hour ? "within the first hour"
+                   : "of the run (only " + std::to_string(std::lround(run.seconds())) + " s long)";
+    std::printf("%s: slowest timed frame %s: frame %ld (%d vertices), work %.2f ms, %.1f frames a "
+                "second with the 10 ms rest\n",
+                name, within.c_str(), slowest->frame, slowest->vertices, slowest->work_us * 1e-3,
+                frames_a_second(slowest->work_us));
 }
 
 std::string stride_name(long stride) {
@@ -296,6 +333,7 @@ int main(int argc, char** argv) {
     std::printf("the figure ends with %d vertices (%ld chords)\n", scene.polygon.vertex_count(),
                 chord_count(scene.polygon.vertex_count()));
     print_moments("program", drawn);
+    print_slowest("program", drawn);
     print_moments("plain", plain);
     return 0;
 }

@@ -1,19 +1,31 @@
 # Draws the cost of the frames of a long run, with the program's draws and with the plain ones,
-# from the data that polypulse_frame_cost writes.
+# from the data that polypulse_frame_cost writes, and what that cost means on the screen: every
+# tick of the left axis also names the frames a second that a frame with that much work shows,
+# the program resting 10 ms after each.
 #   gnuplot -e "data='frame-cost.dat'; output='frame-cost.png'" \
-#           -e "program_marks='5800 47000 160000'; plain_marks='3400 10400 18700'" frame-cost.gp
-# *_marks: the frames a run reaches after 1 minute, 10 minutes and 1 hour ("": not known).
+#           -e "program_marks='5800 47000 160000'; plain_marks='3400 10400 18700'" \
+#           -e "slowest='186400 27.88'" frame-cost.gp
+# *_marks: the frames a run reaches after 1 minute, 10 minutes and 1 hour ("": not known);
+# slowest: the program's slowest timed frame within the first hour and its work in ms (optional).
 
 set terminal pngcairo size 1200,700 font "sans,11"
 set output output
 
-set title "Work per frame over a run, with the program's draws and with the plain library calls\n(offline: no blit, no rest; processor time)" font "sans,13"
+set title "Work per frame over a run, with the program's draws and with the plain library calls,\nand the frames a second it leaves with the 10 ms rest (offline: no blit; processor time)" font "sans,13"
 set xlabel "frame"
-set ylabel "time per frame (ms, log scale)"
+set ylabel "work per frame, ms (frames a second with the 10 ms rest); log scale"
 set y2label "chords per frame (log scale)"
 set logscale y
 set logscale y2
-set format y "%g"
+# Frames a second of a frame with `work` ms of work and the 10 ms rest.
+rate(work) = 1000.0 / (work + 10)
+rate_text(work) = rate(work) >= 10 ? sprintf("%.0f", rate(work)) : \
+                  rate(work) >= 1 ? sprintf("%.1f", rate(work)) : sprintf("%.2g", rate(work))
+set ytics ()
+do for [w in "0.05 0.1 0.2 0.5 1 2 4 10 20 50 100 200 500 1000 2000 5000 10000 20000"] {
+    set ytics add (sprintf("%s ms (%s/s)", w, rate_text(w + 0)) w + 0)
+}
+set mytics 10
 set format y2 "%.0s%c"
 set ytics nomirror
 set y2tics
@@ -26,7 +38,7 @@ set x2tics () nomirror out
 set x2label "vertices"
 stats data using 2 nooutput
 most = STATS_max
-marks = "100 300 500 750 1000 1500 2000 2500 3000 3500 4000 5000"
+marks = "100 300 500 750 1000 1500 2000 2500 3000 3500 4000 5000 6000 7000 8000 10000"
 do for [k in marks] {
     if (int(k) <= most) {
         stats data using ($2 >= int(k) ? $1 : 1/0) nooutput
@@ -49,11 +61,25 @@ do for [i = 1:words(plain_marks)] {
     set label word(times, i) at f, graph 0.13 center font "sans,9" tc rgb "#ff7f0e"
 }
 
+# The program's slowest timed frame within the first hour.
+if (exists("slowest") && words(slowest) == 2) {
+    sf = word(slowest, 1) + 0
+    sw = word(slowest, 2) + 0
+    set label sprintf("slowest in the first hour:\n%.1f ms (%s/s)", sw, rate_text(sw)) \
+        at sf, sw point pt 6 ps 2 lw 2 lc rgb "#1f77b4" offset 1.5, 1.5 font "sans,9" \
+        tc rgb "#1f77b4"
+}
+
+# 70 frames a second leave 1000 / 70 - 10 ms for a frame's work.
+seventy = 1000.0 / 70 - 10
+
 # Points too small to tell apart in the key get entries of their own.
 plot data using 1:($12 / 1000) with points pt 7 ps 0.2 lc rgb "#ff7f0e" notitle, \
      data using 1:($9 / 1000) with points pt 7 ps 0.2 lc rgb "#1f77b4" notitle, \
      data using 1:3 axes x1y2 with lines lw 2 dt 2 lc rgb "#000000" title "chords (right axis)", \
-     10 with lines lw 1.5 lc rgb "#d62728" title "the program's 10 ms rest", \
+     10 with lines lw 1.5 lc rgb "#d62728" title "work as long as the program's 10 ms rest (50/s)", \
+     seventy with lines lw 1.5 dt 4 lc rgb "#2ca02c" \
+         title sprintf("70 frames a second (%.2f ms of work)", seventy), \
      keyentry with points pt 7 ps 1.2 lc rgb "#ff7f0e" \
          title "whole frame, plain draws (putpixel per gradient pixel, line per chord)", \
      keyentry with points pt 7 ps 1.2 lc rgb "#1f77b4" title "whole frame, the program's draws", \
