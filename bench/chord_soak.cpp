@@ -1,13 +1,17 @@
 // A long comparison of the chord pen with the library's `line`, beyond what the test command has
-// time for: millions of random segments at every depth, and the program's frames up to 2000
-// vertices (minutes through the library). Needs no display. Stops at the first difference and
-// says how to repeat it.
+// time for, at every depth: millions of random segments on a cleared bitmap; random segments
+// through a pen that has marked which pixels still lack its colour, over a background that
+// mostly holds it already; and the program's frames up to 3152 vertices, each over several
+// starting targets (some 15 minutes through the library, most of them at 2000 and 3152
+// vertices). Needs no display. Stops at the first difference and says how to repeat it.
 //
 //   polypulse_chord_soak [--segments=N] [--seed=S] [--no-frames]
 //
-// N random segments per depth (default 10 000 000); S seeds them (default: from the clock).
+// N random segments per depth on a cleared bitmap and as many through marked tiles (default
+// 10 000 000 each); S seeds them and the noise of the backgrounds (default: from the clock).
 #include "chord_comparison.h"
 #include "scene/chord_pen.h"
+#include "scene/pixel_store.h"
 #include "scene/pulsing_polygon.h"
 #include "scene/unique_bitmap.h"
 
@@ -18,18 +22,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int width = 64;
-constexpr int height = 48;
 
 struct Options {
     long segments = 10'000'000;
@@ -57,6 +60,92 @@ bool parse(int argc, char** argv, Options& options) {
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+unsigned long long printable(std::uint64_t seed) {
+    return static_cast<unsigned long long>(seed);
+}
+
+// --- Backgrounds -------------------------------------------------------------------------------
+
+// Every pixel of `to` as in `from`, a memory bitmap of the same size and depth, whatever either's
+// clip rectangle.
+void copy_pixels(BITMAP* from, BITMAP* to) {
+    const auto row_bytes = static_cast<std::size_t>(from->w * bytes_per_pixel(from));
+    for (int y = 0; y < from->h; ++y) {
+        std::memcpy(to->line[y], from->line[y], row_bytes);
+    }
+}
+
+// The pixels of `from` from (x, y) on, as many as `to` holds, into `to` (same depth).
+void copy_window(BITMAP* from, int x, int y, BITMAP* to) {
+    const int bytes = bytes_per_pixel(from);
+    const auto row_bytes = static_cast<std::size_t>(to->w * bytes);
+    for (int row = 0; row < to->h; ++row) {
+        std::memcpy(to->line[row], from->line[y + row] + static_cast<std::ptrdiff_t>(x) * bytes,
+                    row_bytes);
+    }
+}
+
+void unclip(BITMAP* bitmap) {
+    set_clip_rect(bitmap, 0, 0, bitmap->w - 1, bitmap->h - 1);
+}
+
+// Stores `color` in every pixel, as putpixel stores it, whatever the clip rectangle.
+void fill(BITMAP* bitmap, int color) {
+    unclip(bitmap);
+    clear_to_color(bitmap, color);
+}
+
+// Random pixels, `held` in every `of` of which hold `color` (as putpixel stores it); of the rest,
+// half hold any value and half the colour with one bit of the pixel's bytes flipped (among them
+// the bit that 15 bits leave unused and the byte that no colour sets at 32): a pen that compared
+// fewer bits than a pixel holds would take those for done. Whatever the clip rectangle. Written
+// straight into the rows, without a division per pixel: a frame lays hundreds of thousands.
+template <int Bytes>
+void fill_noise_rows(BITMAP* bitmap, std::mt19937_64& numbers, std::uint32_t color,
+                     std::uint64_t held, std::uint64_t of) {
+    constexpr std::uint64_t bits = 8 * Bytes;
+    for (int y = 0; y < bitmap->h; ++y) {
+        unsigned char* const row = bitmap->line[y];
+        for (int x = 0; x < bitmap->w; ++x) {
+            const std::uint64_t number = numbers();
+            const auto low = static_cast<std::uint32_t>(number);
+            const auto high = static_cast<std::uint32_t>(number >> 32);
+            std::uint32_t value = color;
+            // low * of / 2^32: evenly spread over 0 .. of - 1.
+            if ((low * of) >> 32 >= held) {
+                const auto bit = static_cast<std::uint32_t>(((high >> 1) * bits) >> 31);
+                value = (high & 1) != 0 ? high : color ^ (std::uint32_t{1} << bit);
+            }
+            PixelStore<Bytes>::store(row + static_cast<std::ptrdiff_t>(x) * Bytes, value);
+        }
+    }
+}
+
+void fill_noise(BITMAP* bitmap, std::mt19937_64& numbers, int color, int held, int of) {
+    const auto c = static_cast<std::uint32_t>(color);
+    const auto h = static_cast<std::uint64_t>(held);
+    const auto o = static_cast<std::uint64_t>(of);
+    switch (bytes_per_pixel(bitmap)) {
+    case 1:
+        fill_noise_rows<1>(bitmap, numbers, c, h, o);
+        break;
+    case 2:
+        fill_noise_rows<2>(bitmap, numbers, c, h, o);
+        break;
+    case 3:
+        fill_noise_rows<3>(bitmap, numbers, c, h, o);
+        break;
+    default:
+        fill_noise_rows<4>(bitmap, numbers, c, h, o);
+        break;
+    }
+}
+
+// --- Random segments ---------------------------------------------------------------------------
+
+constexpr int width = 64;
+constexpr int height = 48;
 
 // The clip rectangles the segments are drawn into, in turn.
 const ClipRect clips[] = {
@@ -106,9 +195,8 @@ bool soak_segments(int depth, const Options& options) {
             if (!difference.empty()) {
                 std::printf("DIFFERENT at %d bits, clip (%d, %d)-(%d, %d), seed %llu, segment %ld: "
                             "(%d, %d) to (%d, %d), colour %s: %s\n",
-                            depth, clip.left, clip.top, clip.right, clip.bottom,
-                            static_cast<unsigned long long>(seed), i, s.x1, s.y1, s.x2, s.y2,
-                            hex(color).c_str(), difference.c_str());
+                            depth, clip.left, clip.top, clip.right, clip.bottom, printable(seed), i,
+                            s.x1, s.y1, s.x2, s.y2, hex(color).c_str(), difference.c_str());
                 return false;
             }
         }
@@ -118,67 +206,314 @@ bool soak_segments(int depth, const Options& options) {
     return true;
 }
 
-// Draws of the program's figure at every depth, on 640 x 480 bitmaps like its back buffer.
+// --- Random segments through marked tiles ------------------------------------------------------
+
+// Large enough for several blocks of tiles across and down.
+constexpr int tiles_width = 320;
+constexpr int tiles_height = 240;
+
+const ClipRect tile_clips[] = {
+    {0, 0, tiles_width - 1, tiles_height - 1},
+    {13, 9, 290, 217},   // edges within tiles and blocks
+    {150, 0, 150, 239},  // one column
+    {0, 101, 319, 101},  // one row
+    {77, 66, 77, 66},    // one pixel
+};
+
+// A background of the pen's colour in which one pixel in `one_in` does not hold it: from many
+// tiles and blocks still open to a few scattered pixels.
+constexpr int open_one_in[] = {2, 16, 256, 4096};
+// Segments drawn through one pen before the background is laid again.
+constexpr long segments_per_pen = 500;
+
+// One pen per background, its tiles marked before the first line (as it marks them by itself
+// once the rectangle looks painted), and every segment drawn through it and through the library
+// onto a copy of the background, compared over the whole bitmap after each: the pen must paint
+// what the library paints whichever tiles it passes over, up to and past done().
+bool soak_tiles(int depth, const Options& options) {
+    const ColorDepthScope scope(depth);
+    const UniqueBitmap pen_target{create_bitmap_ex(depth, tiles_width, tiles_height)};
+    const UniqueBitmap library_target{create_bitmap_ex(depth, tiles_width, tiles_height)};
+    const Clock::time_point start = Clock::now();
+    const long count = options.segments / static_cast<long>(std::size(tile_clips));
+    const int white = makecol(255, 255, 255);
+    long done = 0;
+    long pens = 0;
+    long pens_done = 0;
+    for (std::size_t c = 0; c < std::size(tile_clips); ++c) {
+        const ClipRect& clip = tile_clips[c];
+        // Sequences of their own, apart from those of the segments on a cleared bitmap.
+        const std::uint64_t seed =
+            options.seed + static_cast<std::uint64_t>(depth) * 16 + std::size(clips) + c;
+        RandomSegments segments(seed, clip);
+        std::mt19937_64 noise(seed);
+        for (long i = 0, round = 0; i < count; ++round) {
+            // The program's white every other round, any int in between.
+            const int color = round % 2 == 0 ? white : segments.color();
+            const int one_in = open_one_in[(round / 2) % static_cast<long>(std::size(open_one_in))];
+            fill_noise(pen_target.get(), noise, color, one_in - 1, one_in);
+            copy_pixels(pen_target.get(), library_target.get());
+            set_clip_rect(pen_target.get(), clip.left, clip.top, clip.right, clip.bottom);
+            set_clip_rect(library_target.get(), clip.left, clip.top, clip.right, clip.bottom);
+            ChordPen pen(pen_target.get(), color);
+            pen.mark_coverage();
+            for (long k = 0; k < segments_per_pen && i < count; ++k, ++i, ++done) {
+                const Segment s = next_segment(segments, i);
+                pen.line(s.x1, s.y1, s.x2, s.y2);
+                line(library_target.get(), s.x1, s.y1, s.x2, s.y2, color);
+                const std::string difference =
+                    first_difference(pen_target.get(), library_target.get());
+                if (!difference.empty()) {
+                    std::printf("DIFFERENT through marked tiles at %d bits, clip (%d, %d)-(%d, "
+                                "%d), seed %llu, background %ld (one pixel in %d open), segment "
+                                "%ld: (%d, %d) to (%d, %d), colour %s: %s\n",
+                                depth, clip.left, clip.top, clip.right, clip.bottom,
+                                printable(seed), round, one_in, i, s.x1, s.y1, s.x2, s.y2,
+                                hex(color).c_str(), difference.c_str());
+                    return false;
+                }
+            }
+            pens_done += pen.done() ? 1 : 0;
+            ++pens;
+        }
+    }
+    std::printf("%2d bits: %ld segments through marked tiles, all equal (every tile done at the "
+                "end of %ld pens in %ld), %.1f s\n",
+                depth, done, pens_done, pens, seconds_since(start));
+    std::fflush(stdout);
+    return true;
+}
+
+// --- The program's frames ----------------------------------------------------------------------
+
+constexpr int frame_width = 640;
+constexpr int frame_height = 480;
+
+enum class Start { cleared, white, other_colour, noise };
+
+// What the figure is drawn over: a starting background, and either a clip rectangle of the
+// whole bitmap or a sub-bitmap (compared over its whole parent).
+struct Target {
+    const char* name;
+    Start start;
+    ClipRect clip;
+    bool sub_bitmap;
+};
+
+constexpr ClipRect whole{0, 0, frame_width - 1, frame_height - 1};
+// At an odd offset, so that at 24 and 32 bits its rows start unaligned.
+constexpr int sub_x = 37;
+constexpr int sub_y = 23;
+constexpr int sub_width = 571;
+constexpr int sub_height = 443;
+
+const Target targets[] = {
+    {"cleared", Start::cleared, whole, false},
+    {"white", Start::white, whole, false},
+    {"another colour", Start::other_colour, whole, false},
+    {"noise, one pixel in ten white", Start::noise, whole, false},
+    {"noise, clip rectangle in a corner", Start::noise, {0, 0, 99, 79}, false},
+    {"noise, clip rectangle of the centre pixel", Start::noise, {320, 240, 320, 240}, false},
+    {"noise, clip rectangle of a corner pixel", Start::noise, {639, 479, 639, 479}, false},
+    {"noise, sub-bitmap at (37, 23)", Start::noise, {0, 0, sub_width - 1, sub_height - 1}, true},
+};
+
+// The noise is laid once per depth, this much wider and taller than a frame, and every frame
+// and target takes its own window of it: a frame lays far too many pixels for fresh noise each
+// time, and the figure turns between frames anyway.
+constexpr int noise_margin = 64;
+
+// The draws of the program's figure at every depth over every target, on 640 x 480 bitmaps
+// like its back buffer.
 class FrameJudge {
 public:
-    FrameJudge() {
+    explicit FrameJudge(std::uint64_t seed) : seed_(seed) {
         for (int depth : color_depths) {
-            drawn_.emplace_back(create_bitmap_ex(depth, 640, 480));
-            expected_.emplace_back(create_bitmap_ex(depth, 640, 480));
+            const ColorDepthScope scope(depth);
+            Bitmaps& b = bitmaps_.emplace_back();
+            // About one pixel in ten holds the chord colour already.
+            b.noise.reset(create_bitmap_ex(depth, frame_width + noise_margin,
+                                           frame_height + noise_margin));
+            std::mt19937_64 numbers(noise_seed(depth));
+            fill_noise(b.noise.get(), numbers, makecol(255, 255, 255), 1, 10);
+            b.drawn.reset(create_bitmap_ex(depth, frame_width, frame_height));
+            b.expected.reset(create_bitmap_ex(depth, frame_width, frame_height));
+            b.drawn_sub.reset(
+                create_sub_bitmap(b.drawn.get(), sub_x, sub_y, sub_width, sub_height));
+            b.expected_sub.reset(
+                create_sub_bitmap(b.expected.get(), sub_x, sub_y, sub_width, sub_height));
         }
     }
 
-    bool same_at_every_depth(const PulsingPolygon& polygon, long frame) {
+    // `phase`: where the frame is in its pulse, for the reports.
+    bool same_everywhere(const PulsingPolygon& polygon, long frame, const char* phase) {
         for (std::size_t d = 0; d < std::size(color_depths); ++d) {
             const ColorDepthScope depth(color_depths[d]);
-            clear_bitmap(drawn_[d].get());
-            clear_bitmap(expected_[d].get());
-            polygon.draw(drawn_[d].get());
-            draw_with_library_where_it_can_paint(polygon, expected_[d].get());
-            const std::string difference = first_difference(drawn_[d].get(), expected_[d].get());
-            if (!difference.empty() || blank(expected_[d].get())) {
-                std::printf("DIFFERENT at %d bits, frame %ld (%d vertices): %s\n", color_depths[d],
-                            frame, polygon.vertex_count(),
-                            difference.empty() ? "nothing painted" : difference.c_str());
-                return false;
+            for (std::size_t t = 0; t < std::size(targets); ++t) {
+                // Neither the chords that land nor the spans depend on the depth.
+                const bool check_spans = d == 0;
+                if (!same_over(polygon, frame, phase, bitmaps_[d], targets[t], t, check_spans)) {
+                    return false;
+                }
             }
         }
         return true;
     }
 
 private:
-    std::vector<UniqueBitmap> drawn_;
-    std::vector<UniqueBitmap> expected_;
+    struct Bitmaps {
+        UniqueBitmap noise;
+        UniqueBitmap drawn;
+        UniqueBitmap expected;
+        UniqueBitmap drawn_sub;
+        UniqueBitmap expected_sub;
+    };
+
+    bool same_over(const PulsingPolygon& polygon, long frame, const char* phase, Bitmaps& b,
+                   const Target& target, std::size_t t, bool check_spans) {
+        const int depth = bitmap_color_depth(b.drawn.get());
+        const int white = makecol(255, 255, 255);
+        // Where the frame's window of the noise lies, different for every frame and target.
+        const std::uint64_t mix =
+            (static_cast<std::uint64_t>(frame) * std::size(targets) + t) * 0x9e3779b97f4a7c15u;
+        const int noise_x = static_cast<int>((mix >> 24) % noise_margin);
+        const int noise_y = static_cast<int>((mix >> 44) % noise_margin);
+        switch (target.start) {
+        case Start::cleared:
+            fill(b.drawn.get(), 0);
+            break;
+        case Start::white:
+            fill(b.drawn.get(), white);
+            break;
+        case Start::other_colour:
+            fill(b.drawn.get(), makecol(200, 60, 140));
+            break;
+        case Start::noise:
+            copy_window(b.noise.get(), noise_x, noise_y, b.drawn.get());
+            break;
+        }
+        copy_pixels(b.drawn.get(), b.expected.get());
+        BITMAP* const drawn = target.sub_bitmap ? b.drawn_sub.get() : b.drawn.get();
+        BITMAP* const expected = target.sub_bitmap ? b.expected_sub.get() : b.expected.get();
+        const ClipRect& clip = target.clip;
+        set_clip_rect(drawn, clip.left, clip.top, clip.right, clip.bottom);
+        set_clip_rect(expected, clip.left, clip.top, clip.right, clip.bottom);
+
+        polygon.draw(drawn);
+        draw_with_library_where_it_can_paint(polygon, expected);
+        const std::string difference = first_difference(b.drawn.get(), b.expected.get());
+        // Over a cleared bitmap the figure shows in every frame.
+        const bool nothing = target.start == Start::cleared && !target.sub_bitmap &&
+                             blank(b.expected.get());
+        if (!difference.empty() || nothing) {
+            const std::string noise =
+                target.start == Start::noise
+                    ? " (noise seed " + std::to_string(printable(noise_seed(depth))) +
+                          ", from (" + std::to_string(noise_x) + ", " + std::to_string(noise_y) +
+                          "))"
+                    : "";
+            std::printf("DIFFERENT at %d bits, frame %ld (%d vertices, %s of the pulse), over "
+                        "%s%s: %s\n",
+                        depth, frame, polygon.vertex_count(), phase, target.name, noise.c_str(),
+                        difference.empty() ? "nothing painted" : difference.c_str());
+            return false;
+        }
+        return !check_spans || spans_hold(polygon, frame, phase, drawn, target);
+    }
+
+    // Every chord that can land in the target's clip rectangle has a span that the figure's
+    // draw visits.
+    static bool spans_hold(const PulsingPolygon& polygon, long frame, const char* phase,
+                           BITMAP* target, const Target& where) {
+        const PulsingPolygon::Spans spans = polygon.spans_that_can_land(target);
+        const ChordPen pen(target, makecol(255, 255, 255));
+        const int n = polygon.vertex_count();
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 2; j < n; ++j) {
+                const int span = j - i;
+                if (span >= spans.first && span <= spans.last) {
+                    continue;
+                }
+                if (pen.lands(polygon.vertex_x(i), polygon.vertex_y(i), polygon.vertex_x(j),
+                              polygon.vertex_y(j))) {
+                    std::printf("SPANS: frame %ld (%d vertices, %s of the pulse), %s: chord "
+                                "(%d, %d), (%d, %d) to (%d, %d), lands, but its span %d lies "
+                                "outside %d..%d\n",
+                                frame, n, phase, where.name, i, j, polygon.vertex_x(i),
+                                polygon.vertex_y(i), polygon.vertex_x(j), polygon.vertex_y(j), span,
+                                spans.first, spans.last);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    std::uint64_t noise_seed(int depth) const {
+        return seed_ + static_cast<std::uint64_t>(depth);
+    }
+
+    std::uint64_t seed_;
+    std::vector<Bitmaps> bitmaps_;
 };
 
-// Every growth-step frame up to 200 vertices, and the first frames with 297, 523, 1000 and 2000.
-bool soak_frames() {
+// Past every growth step up to 200 vertices, one vertex at a time; then these.
+constexpr int every_step_up_to = 200;
+constexpr int milestones[] = {297, 523, 1000, 2000, 3152};
+
+bool judged(int vertex_count) {
+    return vertex_count <= every_step_up_to ||
+           std::find(std::begin(milestones), std::end(milestones), vertex_count) !=
+               std::end(milestones);
+}
+
+// The program's run (the figure as src/app/main.cpp makes it in its 640 x 480 mode), advanced
+// once: in every frame in which the figure first has a vertex count judged, the bottom of its
+// pulse, and in the frame in which that pulse turns, its top (the largest radius of the cycle).
+bool soak_frames(const Options& options) {
     const Clock::time_point start = Clock::now();
-    FrameJudge judge;
-    PulsingPolygon polygon(320, 240, 100, 192, 10);
-    const int milestones[] = {297, 523, 1000, 2000};
+    FrameJudge judge(options.seed);
+    PulsingPolygon polygon(frame_width / 2, frame_height / 2, 100,
+                           static_cast<int>(frame_height * 0.4), 10);
+    const int last = milestones[std::size(milestones) - 1];
     long frames = 0;
-    for (long frame = 1; polygon.vertex_count() < 2000; ++frame) {
+    bool top_wanted = false;
+    for (long frame = 1;; ++frame) {
         const int before = polygon.vertex_count();
         polygon.update();
         const int n = polygon.vertex_count();
-        const bool growth = n != before;
-        const bool milestone = growth && std::find(std::begin(milestones), std::end(milestones), n) !=
-                                             std::end(milestones);
-        if ((growth && n <= 200) || milestone) {
-            if (!judge.same_at_every_depth(polygon, frame)) {
-                return false;
-            }
-            ++frames;
-            if (milestone) {
-                std::printf("frames: up to %d vertices (frame %ld), %.0f s\n", n, frame,
-                            seconds_since(start));
-                std::fflush(stdout);
-            }
+        const bool bottom = (frame == 1 || n != before) && judged(n);
+        const bool top = !bottom && top_wanted && polygon.pulse_direction() == -1;
+        if (!bottom && !top) {
+            continue;
+        }
+        const char* const phase = bottom ? "bottom" : "top";
+        const Clock::time_point frame_start = Clock::now();
+        if (!judge.same_everywhere(polygon, frame, phase)) {
+            std::printf("(run seed %llu)\n", printable(options.seed));
+            return false;
+        }
+        ++frames;
+        top_wanted = bottom;
+        if (n > every_step_up_to) {
+            std::printf("frames: %d vertices, %s of the pulse (frame %ld, radius %.0f): equal at "
+                        "%zu depths over %zu targets, %.0f s (%.0f s in all)\n",
+                        n, phase, frame, static_cast<double>(polygon.radius()),
+                        std::size(color_depths), std::size(targets), seconds_since(frame_start),
+                        seconds_since(start));
+            std::fflush(stdout);
+        } else if (top && n % 50 == 0) {
+            std::printf("frames: every pulse up to %d vertices (frame %ld), %ld frames equal, "
+                        "%.0f s\n",
+                        n, frame, frames, seconds_since(start));
+            std::fflush(stdout);
+        }
+        if (top && n == last) {
+            break;
         }
     }
-    std::printf("frames: %ld frames, each at %zu depths, all equal, %.0f s\n", frames,
-                std::size(color_depths), seconds_since(start));
+    std::printf("frames: %ld frames, each at %zu depths over %zu targets, all equal, %.0f s\n",
+                frames, std::size(color_depths), std::size(targets), seconds_since(start));
     return true;
 }
 
@@ -193,15 +528,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot start the Allegro library\n");
         return 1;
     }
-    std::printf("seed %llu, %ld segments per depth\n", static_cast<unsigned long long>(options.seed),
-                options.segments);
+    std::printf("seed %llu, %ld segments per depth on a cleared bitmap and as many through marked "
+                "tiles\n",
+                printable(options.seed), options.segments);
     std::fflush(stdout);
     for (int depth : color_depths) {
         if (!soak_segments(depth, options)) {
             return 1;
         }
     }
-    if (options.frames && !soak_frames()) {
+    for (int depth : color_depths) {
+        if (!soak_tiles(depth, options)) {
+            return 1;
+        }
+    }
+    if (options.frames && !soak_frames(options)) {
         return 1;
     }
     return 0;
