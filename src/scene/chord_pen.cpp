@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -415,6 +416,12 @@ void ChordPen::line(int x1, int y1, int x2, int y2) {
     }
 }
 
+void ChordPen::expect_unpainted_disc(int x, int y, double radius) {
+    unpainted_x_ = x;
+    unpainted_y_ = y;
+    unpainted_radius_ = radius;
+}
+
 void ChordPen::mark_coverage() {
     if (bytes_per_pixel_ != 0 && CoverageTiles::fits(right_ - left_ + 1L, bottom_ - top_ + 1L)) {
         tiles_.mark(target_, left_, top_, right_, bottom_, bytes_per_pixel_, value_);
@@ -428,6 +435,9 @@ bool ChordPen::looks_painted() const {
         const int y = top_ + static_cast<int>(height * (2 * j + 1) / (2 * looks_down));
         for (int i = 0; i < looks_across; ++i) {
             const int x = left_ + static_cast<int>(width * (2 * i + 1) / (2 * looks_across));
+            if (std::hypot(x - unpainted_x_, y - unpainted_y_) < unpainted_radius_) {
+                continue;
+            }
             const std::uint32_t held = bytes_per_pixel_ == 1   ? load<1>(target_, x, y)
                                        : bytes_per_pixel_ == 2 ? load<2>(target_, x, y)
                                        : bytes_per_pixel_ == 3 ? load<3>(target_, x, y)

@@ -21,7 +21,8 @@ struct BITMAP;
 // Every line of a pen has the same colour, and a solid line only stores it: a pixel that holds it
 // can never change again, and the order of the lines changes no pixel. From time to time, once it
 // has written as many pixels as the rectangle holds, the pen looks at a grid of 32 x 24 of the
-// rectangle's points; when every one holds the colour, it marks which pixels do not
+// rectangle's points (but for those in a disc that its caller knows no line will paint); when
+// every one holds the colour, it marks which pixels do not
 // (CoverageTiles), and from then on a line passes over the blocks and tiles that are done, and
 // over every tile once all are (done()). Until then, and on a figure that never covers the
 // rectangle, it writes its lines without looking at the target at all.
@@ -43,6 +44,11 @@ public:
     // Whether any pixel of the library's path from (x1, y1) to (x2, y2) lands in the clip
     // rectangle (always true for a segment that the pen hands to the library).
     bool lands(int x1, int y1, int x2, int y2) const;
+
+    // A disc (centre and radius, in pixels) in which no line of this pen will paint: the pen's
+    // looks at whether the rectangle is all painted pass over the points inside it, which would
+    // otherwise never let it mark.
+    void expect_unpainted_disc(int x, int y, double radius);
 
     // Marks now which pixels of the clip rectangle do not hold the colour yet, as the pen does by
     // itself once the rectangle looks all painted: from then on lines pass over what is done.
@@ -66,6 +72,10 @@ private:
     int top_;
     int right_;
     int bottom_;
+    // The disc left out of the looks.
+    int unpainted_x_ = 0;
+    int unpainted_y_ = 0;
+    double unpainted_radius_ = -1.0;
     // Pixels written, and when to look next at whether the rectangle is all but painted.
     long written_ = 0;
     long look_every_;

@@ -18,6 +18,14 @@ constexpr float speed_gain_per_growth = 0.33f;
 constexpr int max_radius_gain_per_growth = 14;
 constexpr int min_radius_gain_per_growth = 7;
 
+// The ideal chord from vertex i to vertex i + m lies at R |cos(m angle_step / 2)| from the centre,
+// whatever i is. Each vertex is that ideal point truncated, less than sqrt(2) away, so every point
+// of the drawn segment lies less than sqrt(2) from the ideal chord, and the library's path strays
+// at most half a pixel from the segment: every pixel a chord paints lies within sqrt(2) + 1/2 of
+// its ideal line. One more pixel covers the rounding of the vertices' angles, cosines and sines
+// and of the bounds drawn from this (all far below a pixel for any radius a run reaches).
+constexpr double path_slack = std::numbers::sqrt2 + 0.5 + 1.0;
+
 }  // namespace
 
 PulsingPolygon::PulsingPolygon(int center_x, int center_y, int radius, int max_radius,
@@ -82,18 +90,28 @@ void PulsingPolygon::draw(BITMAP* target) const {
     // All chords share that colour, so the order they are painted in changes no pixel.
     ChordPen pen(target, makecol(255, 255, 255));
     const Spans spans = spans_that_can_land(target);
-    // From the chords closest to a diameter outward: they cross the middle of the target, which
-    // then fills first and can be passed over sooner.
-    const int middle = spans.first + (spans.last - spans.first) / 2;
-    for (int offset = 0;
-         (middle + offset <= spans.last || middle - offset - 1 >= spans.first) && !pen.done();
-         ++offset) {
-        for (const int span : {middle + offset, middle - offset - 1}) {
-            if (span < spans.first || span > spans.last) {
-                continue;
+    // With an odd vertex count no chord passes through the centre: the chords nearest a diameter
+    // leave a hole there, tens of pixels across late in a run, which must not keep the pen from
+    // seeing the rest of the window painted.
+    pen.expect_unpainted_disc(center_x_, center_y_, nearest_chord_distance() - path_slack);
+    // From the chords nearest a diameter outward, a pair of spans at a time: spans m and n - m lie
+    // at the same distance from the centre and hold between them every turn of it. The chords
+    // nearest the centre cross the middle of the target, which then fills first and can be
+    // passed over sooner.
+    for (int apart = vertex_count_ % 2;; apart += 2) {
+        const int below = (vertex_count_ - apart) / 2;
+        const int above = (vertex_count_ + apart) / 2;
+        if ((below < spans.first && above > spans.last) || pen.done()) {
+            break;
+        }
+        for (const int span : {below, above}) {
+            if (span >= spans.first && span <= spans.last) {
+                for (int i = 0, j = span; j < vertex_count_; ++i, ++j) {
+                    pen.line(vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j]);
+                }
             }
-            for (int i = 0, j = span; j < vertex_count_; ++i, ++j) {
-                pen.line(vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j]);
+            if (apart == 0) {
+                break;  // n / 2 on its own
             }
         }
     }
@@ -111,16 +129,11 @@ PulsingPolygon::Spans PulsingPolygon::spans_that_can_land(BITMAP* target) const 
     if (right < left || bottom < top) {
         return {2, 1};
     }
-    // The ideal chord from vertex i to vertex i + m lies at R |cos(m angle_step / 2)| from the
-    // centre, whatever i is. Each vertex is that ideal point truncated, less than sqrt(2) away, so
-    // every point of the drawn segment lies less than sqrt(2) from the ideal chord; the library's
-    // path strays at most half a pixel from the segment. A chord can therefore paint a pixel of
-    // the clip rectangle only if its ideal distance is at most the farthest pixel's distance plus
-    // sqrt(2) + 1/2. One more pixel covers the rounding of the vertices' angles, cosines and
-    // sines and of this bound (all far below a pixel for any radius a run reaches).
+    // A chord can paint a pixel of the clip rectangle only if its ideal distance from the centre
+    // is at most the farthest pixel's distance plus path_slack.
     const double dx = std::max(std::abs(left - center_x_), std::abs(right - center_x_));
     const double dy = std::max(std::abs(top - center_y_), std::abs(bottom - center_y_));
-    const double reach = std::hypot(dx, dy) + std::numbers::sqrt2 + 0.5 + 1.0;
+    const double reach = std::hypot(dx, dy) + path_slack;
     const double radius = std::abs(static_cast<double>(radius_));
     if (reach >= radius) {
         return every;
@@ -133,6 +146,19 @@ PulsingPolygon::Spans PulsingPolygon::spans_that_can_land(BITMAP* target) const 
     const double last = std::floor((std::numbers::pi - phi) / half_step);
     return {static_cast<int>(std::max(first, 2.0)),
             static_cast<int>(std::min(last, static_cast<double>(vertex_count_ - 1)))};
+}
+
+double PulsingPolygon::nearest_chord_distance() const {
+    // |cos(m angle_step / 2)| is least for the spans nearest n / 2.
+    const double radius = std::abs(static_cast<double>(radius_));
+    const double half_step = static_cast<double>(angle_step_) / 2.0;
+    double nearest = radius;
+    for (int span = vertex_count_ / 2; span <= (vertex_count_ + 1) / 2; ++span) {
+        if (span >= 2 && span <= vertex_count_ - 1) {
+            nearest = std::min(nearest, radius * std::abs(std::cos(span * half_step)));
+        }
+    }
+    return nearest;
 }
 
 void PulsingPolygon::draw_with_library(BITMAP* target) const {

@@ -56,6 +56,9 @@ public:
     int pulse_direction() const { return pulse_direction_; }
 
 private:
+    // The ideal distance from the centre of the chords that pass nearest it.
+    double nearest_chord_distance() const;
+
     int vertex_count_;
     std::unique_ptr<int[]> vertex_x_;
     std::unique_ptr<int[]> vertex_y_;
