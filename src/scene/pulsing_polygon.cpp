@@ -91,9 +91,10 @@ void PulsingPolygon::draw(BITMAP* target) const {
     ChordPen pen(target, makecol(255, 255, 255));
     const Spans spans = spans_that_can_land(target);
     // With an odd vertex count no chord passes through the centre: the chords nearest a diameter
-    // leave a hole there, tens of pixels across late in a run, which must not keep the pen from
-    // seeing the rest of the window painted.
-    pen.expect_unpainted_disc(center_x_, center_y_, nearest_chord_distance() - path_slack);
+    // leave a hole there, tens of pixels across late in a run, and barely touch its rim. The pen
+    // only looks there to decide when to mark what is left to paint, which changes no pixel, so
+    // the disc errs wide: a look that never saw the rim painted would never let the pen mark.
+    pen.expect_unpainted_disc(center_x_, center_y_, nearest_chord_distance() + path_slack);
     // From the chords nearest a diameter outward, a pair of spans at a time: spans m and n - m lie
     // at the same distance from the centre and hold between them every turn of it. The chords
     // nearest the centre cross the middle of the target, which then fills first and can be
