@@ -30,8 +30,8 @@ set format y2 "%.0s%c"
 set ytics nomirror
 set y2tics
 set xrange [0:*]
-# Bottom right stays clear of both curves (above the marks of the moments below).
-set key at graph 0.99, graph 0.2 right bottom box opaque
+# Right, between the chords above and the program's frames below.
+set key at graph 0.99, graph 0.7 right top box opaque
 
 # The vertex count along the top, at the first frame drawn with each of these counts.
 set x2tics () nomirror out
@@ -66,7 +66,7 @@ if (exists("slowest") && words(slowest) == 2) {
     sf = word(slowest, 1) + 0
     sw = word(slowest, 2) + 0
     set label sprintf("slowest in the first hour:\n%.1f ms (%s/s)", sw, rate_text(sw)) \
-        at sf, sw point pt 6 ps 2 lw 2 lc rgb "#1f77b4" offset 1.5, 1.5 font "sans,9" \
+        at sf, sw right point pt 6 ps 2 lw 2 lc rgb "#1f77b4" offset -1.5, 1.5 font "sans,9" \
         tc rgb "#1f77b4"
 }
 
