@@ -112,18 +112,20 @@ Path path_within(int x1, int y1, int x2, int y2, int left, int top, int right, i
             Steps{std::max(along.first, across.first), std::min(along.last, across.last)}};
 }
 
+// Whether a pixel of the segment's path may land in the rectangle (inclusive bounds). Every pixel
+// of the path lies in the segment's bounding box, and within half a pixel of the segment across
+// its longer axis: if the line through it passes outside the rectangle grown by a pixel, none
+// lands inside.
+bool may_reach(int x1, int y1, int x2, int y2, int left, int top, int right, int bottom) {
+    return std::max(x1, x2) >= left && std::min(x1, x2) <= right && std::max(y1, y2) >= top &&
+           std::min(y1, y2) <= bottom &&
+           !line_misses(x1, y1, x2, y2, left - 1, top - 1, right + 1, bottom + 1);
+}
+
 // The path, with no steps when a quick test shows that none can land.
 Path landing_path(int x1, int y1, int x2, int y2, int left, int top, int right, int bottom) {
-    const Path misses{Axis(0, 0), Axis(0, 0), true, Steps{0, -1}};
-    // Every pixel of the path lies in the segment's bounding box.
-    if (std::max(x1, x2) < left || std::min(x1, x2) > right || std::max(y1, y2) < top ||
-        std::min(y1, y2) > bottom) {
-        return misses;
-    }
-    // Every pixel lies within half a pixel of the segment, across its longer axis: if the line
-    // through it passes outside the clip rectangle grown by a pixel, none lands inside.
-    if (line_misses(x1, y1, x2, y2, left - 1, top - 1, right + 1, bottom + 1)) {
-        return misses;
+    if (!may_reach(x1, y1, x2, y2, left, top, right, bottom)) {
+        return {Axis(0, 0), Axis(0, 0), true, Steps{0, -1}};
     }
     return path_within(x1, y1, x2, y2, left, top, right, bottom);
 }
@@ -134,6 +136,36 @@ struct Position {
     Wide along;
     Wide across;
     Wide remainder;
+};
+
+// How a path moves from one step to the next, taken out of the walking loops.
+struct Stride {
+    explicit Stride(const Path& path)
+        : along(path.major.direction),
+          across(path.minor.direction),
+          twice_length(2 * path.major.extent),
+          twice_rise(2 * path.minor.extent) {}
+
+    // One step further; whether the shorter axis moved. Selected rather than branched on: the
+    // carries of a slope follow no pattern a predictor could learn.
+    bool advance(Position& at) const {
+        at.along += along;
+        return carry(at, twice_rise);
+    }
+
+    // Adds `rise` to the error term, moving the shorter axis on when it overflows.
+    bool carry(Position& at, Wide rise) const {
+        at.remainder += rise;
+        const bool over = at.remainder >= twice_length;
+        at.remainder -= over ? twice_length : 0;
+        at.across += over ? across : 0;
+        return over;
+    }
+
+    Wide along;
+    Wide across;
+    Wide twice_length;
+    Wide twice_rise;
 };
 
 Position position_at(const Axis& major, const Axis& minor, Wide k) {
@@ -150,21 +182,13 @@ Position position_at(const Axis& major, const Axis& minor, Wide k) {
 template <bool XMajor, int Bytes>
 void write_all(BITMAP* target, std::uint32_t value, const Path& path) {
     unsigned char* const* const rows = target->line;
-    const Wide major_direction = path.major.direction;
-    const Wide minor_direction = path.minor.direction;
-    const Wide twice_length = 2 * path.major.extent;
-    const Wide twice_rise = 2 * path.minor.extent;
+    const Stride stride(path);
     Position at = position_at(path.major, path.minor, path.steps.first);
     for (Wide k = path.steps.first; k <= path.steps.last; ++k) {
         const Wide x = XMajor ? at.along : at.across;
         const Wide y = XMajor ? at.across : at.along;
         PixelStore<Bytes>::store(rows[y] + x * Bytes, value);
-        at.along += major_direction;
-        at.remainder += twice_rise;
-        if (at.remainder >= twice_length) {
-            at.remainder -= twice_length;
-            at.across += minor_direction;
-        }
+        stride.advance(at);
     }
 }
 
@@ -191,17 +215,15 @@ template <class Visit>
 bool for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide origin, int shift,
                       const Jump& jump, Visit visit) {
     const Wide size = Wide{1} << shift;
-    const Wide twice_length = 2 * path.major.extent;
+    const Stride stride(path);
     for (Wide k = first; k <= last;) {
         const Wide into = (at.along - origin) & (size - 1);
         const Wide to_end = path.major.direction > 0 ? size - into : into + 1;
         Position next;
         if (to_end == size) {
-            next = {at.along + path.major.direction * size,
-                    at.across + path.minor.direction * jump.across, at.remainder + jump.remainder};
-            const bool carry = next.remainder >= twice_length;
-            next.remainder -= carry ? twice_length : 0;
-            next.across += carry ? path.minor.direction : 0;
+            next = {at.along + stride.along * size, at.across + stride.across * jump.across,
+                    at.remainder};
+            stride.carry(next, jump.remainder);
         } else {
             next = position_at(path.major, path.minor, k + to_end);
         }
@@ -232,10 +254,7 @@ bool write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, Cov
     unsigned char* const* const rows = target->line;
     const Wide major_origin = XMajor ? grid.left : grid.top;
     const Wide minor_origin = XMajor ? grid.top : grid.left;
-    const Wide major_direction = path.major.direction;
-    const Wide minor_direction = path.minor.direction;
-    const Wide twice_length = 2 * path.major.extent;
-    const Wide twice_rise = 2 * path.minor.extent;
+    const Stride stride(path);
     const Jump tile_jump = jump_of(path, Wide{1} << tile_shift);
     const Jump block_jump = jump_of(path, Wide{1} << CoverageTiles::block_shift);
     const auto x_of = [](Wide along, Wide across) { return static_cast<int>(XMajor ? along : across); };
@@ -262,13 +281,8 @@ bool write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, Cov
             const Wide bit = XMajor ? minor_in_tile << tile_shift | major_in_tile
                                     : major_in_tile << tile_shift | minor_in_tile;
             to_paint &= ~(std::uint64_t{1} << bit);
-            at.along += major_direction;
-            major_in_tile += major_direction;
-            at.remainder += twice_rise;
-            const bool carry = at.remainder >= twice_length;
-            at.remainder -= carry ? twice_length : 0;
-            at.across += carry ? minor_direction : 0;
-            minor_in_tile += carry ? minor_direction : 0;
+            major_in_tile += stride.along;
+            minor_in_tile += stride.advance(at) ? stride.across : 0;
             if ((minor_in_tile & ~within_tile) != 0) {
                 // Across into the stretch's other tile.
                 tiles.keep(tile, to_paint);
@@ -287,7 +301,7 @@ bool write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, Cov
             !tiles.block_open(grid.block_at(x_of(at.along, last_across), y_of(at.along, last_across)))) {
             return true;
         }
-        const Wide first = (at.along - path.major.start) * major_direction;
+        const Wide first = (at.along - path.major.start) * stride.along;
         return for_each_stretch(path, at, first, first + length - 1, major_origin, tile_shift,
                                 tile_jump, walk_tile_stretch);
     };
@@ -366,12 +380,16 @@ ChordPen::ChordPen(BITMAP* target, int color)
       top_(target->ct),
       right_(target->cr - 1),
       bottom_(target->cb - 1),
-      look_every_(first_look(right_ - left_ + 1L, bottom_ - top_ + 1L) / 4),
-      next_look_(first_look(right_ - left_ + 1L, bottom_ - top_ + 1L)) {}
+      next_look_(first_look(right_ - left_ + 1L, bottom_ - top_ + 1L)),
+      look_every_(next_look_ / 4) {}
+
+bool ChordPen::hands_to_library(int x1, int y1, int x2, int y2) const {
+    return bytes_per_pixel_ == 0 || !within_limit(x1) || !within_limit(y1) || !within_limit(x2) ||
+           !within_limit(y2);
+}
 
 bool ChordPen::lands(int x1, int y1, int x2, int y2) const {
-    if (bytes_per_pixel_ == 0 || !within_limit(x1) || !within_limit(y1) || !within_limit(x2) ||
-        !within_limit(y2)) {
+    if (hands_to_library(x1, y1, x2, y2)) {
         return true;
     }
     const Steps steps = landing_path(x1, y1, x2, y2, left_, top_, right_, bottom_).steps;
@@ -379,8 +397,7 @@ bool ChordPen::lands(int x1, int y1, int x2, int y2) const {
 }
 
 void ChordPen::line(int x1, int y1, int x2, int y2) {
-    if (bytes_per_pixel_ == 0 || !within_limit(x1) || !within_limit(y1) || !within_limit(x2) ||
-        !within_limit(y2)) {
+    if (hands_to_library(x1, y1, x2, y2)) {
         ::line(target_, x1, y1, x2, y2, color_);
         return;
     }
@@ -454,9 +471,7 @@ bool ChordPen::near_open_block(int x1, int y1, int x2, int y2) const {
     const int* const blocks = tiles_.open_blocks();
     for (int b = 0, count = tiles_.open_block_count(); b < count; ++b) {
         const CoverageTiles::Rect r = tiles_.block_rect(blocks[b]);
-        if (std::max(x1, x2) >= r.left && std::min(x1, x2) <= r.right && std::max(y1, y2) >= r.top &&
-            std::min(y1, y2) <= r.bottom &&
-            !line_misses(x1, y1, x2, y2, r.left - 1, r.top - 1, r.right + 1, r.bottom + 1)) {
+        if (may_reach(x1, y1, x2, y2, r.left, r.top, r.right, r.bottom)) {
             return true;
         }
     }

@@ -60,6 +60,8 @@ public:
     bool done() const { return tiles_.marked() && tiles_.done(); }
 
 private:
+    // Segments this pen leaves to the library's `line`.
+    bool hands_to_library(int x1, int y1, int x2, int y2) const;
     bool looks_painted() const;
     bool near_open_block(int x1, int y1, int x2, int y2) const;
 
@@ -78,7 +80,7 @@ private:
     double unpainted_radius_ = -1.0;
     // Pixels written, and when to look next at whether the rectangle is all but painted.
     long written_ = 0;
-    long look_every_;
     long next_look_;
+    long look_every_;
     CoverageTiles tiles_;
 };
