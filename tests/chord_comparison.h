@@ -34,6 +34,12 @@ struct ClipRect {
     int left, top, right, bottom;
 };
 
+// A clip rectangle a test case is named by.
+struct NamedClip {
+    const char* name;
+    ClipRect clip;
+};
+
 // Zeroes every pixel of a memory bitmap, whatever its clip rectangle (clear_bitmap keeps to it).
 inline void wipe(BITMAP* bitmap) {
     const auto row_bytes = static_cast<std::size_t>(bitmap->w * bytes_per_pixel(bitmap));

@@ -75,10 +75,7 @@ protected:
 };
 
 TEST_P(ChordPenTest, RandomSegmentsAroundTheClipRectangle) {
-    const struct {
-        const char* name;
-        ClipRect clip;
-    } cases[] = {
+    const NamedClip cases[] = {
         {"the whole bitmap", {0, 0, width - 1, height - 1}},
         {"a smaller rectangle", {9, 7, 50, 38}},
         {"one column", {30, 0, 30, height - 1}},
@@ -129,10 +126,7 @@ TEST_P(ChordPenTest, SegmentsBeyondTheLibrarysArithmetic) {
 // With clipping off the library writes wherever the segment goes, so only segments inside the
 // bitmap can be drawn. It then disregards the clip rectangle too, which a smaller one shows.
 TEST_P(ChordPenTest, ClippingTurnedOff) {
-    const struct {
-        const char* name;
-        ClipRect clip;
-    } cases[] = {
+    const NamedClip cases[] = {
         {"the whole bitmap", {0, 0, width - 1, height - 1}},
         {"a smaller rectangle", {9, 7, 50, 38}},
     };
@@ -237,10 +231,7 @@ protected:
 };
 
 TEST_P(MarkedChordPenTest, LinesThroughOnePenPaintWhatTheLibraryPaints) {
-    const struct {
-        const char* name;
-        ClipRect clip;
-    } cases[] = {
+    const NamedClip cases[] = {
         {"the whole bitmap", {0, 0, marked_width - 1, marked_height - 1}},
         {"a rectangle off the tiles", {9, 7, 150, 100}},
         {"one column", {67, 0, 67, marked_height - 1}},
