@@ -7,6 +7,8 @@
 
 #include <allegro.h>
 
+#include <new>
+
 namespace {
 
 constexpr int initial_radius = 100;
@@ -52,10 +54,19 @@ int main() {
     if (back_buffer == nullptr) {
         fail("Cannot create the back buffer\n");
     }
-    // The fast chords for the whole run if they paint what this library's `line` paints.
-    const PolygonDraw draw_polygon = checked_polygon_draw(bitmap_color_depth(back_buffer));
 
-    if (const int stop_signal = run(back_buffer, draw_polygon, stop_signals); stop_signal != 0) {
+    int stop_signal = 0;
+    // Left uncaught, a failed allocation would end the process with an abort and a core dump;
+    // caught here, after the scene is gone, it ends with a line, like any other failure.
+    try {
+        // The fast chords for the whole run if they paint what this library's `line` paints.
+        const PolygonDraw draw_polygon = checked_polygon_draw(bitmap_color_depth(back_buffer));
+        stop_signal = run(back_buffer, draw_polygon, stop_signals);
+    } catch (const std::bad_alloc&) {
+        end_out_of_memory();
+    }
+
+    if (stop_signal != 0) {
         // The library shuts down between frames, as it does at exit after Esc; then the
         // process ends by the signal, so that whoever sent it sees it obeyed.
         allegro_exit();

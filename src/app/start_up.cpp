@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include "app/fixed_line.h"
 #include "app/stop_signals.h"
 
 #include <allegro.h>
@@ -8,9 +9,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+
+// Every failure path below builds its line in a FixedLine and never allocates: it has to work when
+// memory is what ran out, and the X connection's handlers run in the library's threads, where a
+// std::bad_alloc would abort the process instead of ending it with the line.
 
 namespace {
 
@@ -18,16 +24,16 @@ constexpr int mode_width = 640;
 constexpr int mode_height = 480;
 constexpr int fallback_color_depth = 32;
 constexpr int failure_status = -1;
+constexpr char out_of_memory_line[] = "Cannot go on: out of memory";
 
 // Our own messages, as opposed to the library's error text, name what failed and add the
 // library's explanation when it has one.
-std::string explained(const char* what) {
-    std::string text = what;
+FixedLine explained(const char* what) {
+    FixedLine line(what);
     if (allegro_error[0] != '\0') {
-        text += ": ";
-        text += allegro_error;
+        line << ": " << allegro_error;
     }
-    return text + "\n";
+    return line;
 }
 
 // Whether the display that DISPLAY names accepts a connection. Xlib prints its own reason when
@@ -59,18 +65,20 @@ bool display_accepts_connections() {
 
 // The library gives no reason when it cannot start; the usual one is the display, which can be
 // told apart from the rest.
-std::string why_the_library_did_not_start() {
+FixedLine why_the_library_did_not_start() {
     const char* const name = std::getenv("DISPLAY");
     if (name == nullptr) {
-        return "Cannot open a window: DISPLAY is not set\n";
+        return FixedLine("Cannot open a window: DISPLAY is not set");
     }
     if (name[0] == '\0') {
-        return "Cannot open a window: DISPLAY is empty\n";
+        return FixedLine("Cannot open a window: DISPLAY is empty");
     }
     if (!display_accepts_connections()) {
-        return std::string("Cannot open the X display ") + name +
-               ": no X server is running there, or it refused the connection (for example, a "
-               "missing or wrong X authority)\n";
+        FixedLine line("Cannot open the X display ");
+        line << name
+             << ": no X server is running there, or it refused the connection (for example, a "
+                "missing or wrong X authority)";
+        return line;
     }
     return explained("Cannot start the Allegro library");
 }
@@ -80,28 +88,50 @@ std::string why_the_library_did_not_start() {
 // the loss, while the frame loop may still be drawing: the library's shut-down then races the
 // frame and can abort. These say what happened and end the process at once instead; the library's
 // shut-down would only talk to a display that is gone.
-[[noreturn]] void end_after_losing(const std::string& message) {
-    const std::string line = message + "\n";
-    // A raw write: another thread may hold the stream locks.
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+[[noreturn]] void end_after_losing(FixedLine& line) {
+    line.write_to(STDERR_FILENO);
     _exit(failure_status);
 }
 
 int on_lost_connection(Display* display) {
-    end_after_losing(std::string("Lost the connection to the X display ") +
-                     DisplayString(display));
+    // Xlib also gives up on the connection when it cannot allocate, its own memory or its
+    // connection library's; it sets ENOMEM first, and then the server is not to blame.
+    const bool out_of_memory = errno == ENOMEM;
+    FixedLine line;
+    if (out_of_memory) {
+        line << out_of_memory_line << " for the connection to the X display ";
+    } else {
+        line << "Lost the connection to the X display ";
+    }
+    line << DisplayString(display);
+    end_after_losing(line);
 }
 
 int on_refused_request(Display* display, XErrorEvent* error) {
     char text[256] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
-    const std::string server = std::string("the X display ") + DisplayString(display);
+    FixedLine line;
     // The program's window is the only thing it has the server draw into, so a drawable that
     // has stopped existing is the window, destroyed by someone else.
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-        end_after_losing("The window was destroyed (" + server + " reports " + text + ")");
+        line << "The window was destroyed (the X display " << DisplayString(display)
+             << " reports " << text << ")";
+    } else {
+        line << "Cannot go on: the X display " << DisplayString(display)
+             << " refused a request (" << text << ")";
     }
-    end_after_losing("Cannot go on: " + server + " refused a request (" + text + ")");
+    end_after_losing(line);
+}
+
+// allegro_message allocates two buffers of 4 KiB (ALLEGRO_MESSAGE_SIZE, in the library's
+// internal header) and writes to them unchecked.
+bool the_library_can_show_a_message() {
+    constexpr std::size_t message_size = 4096;
+    void* const text = std::malloc(message_size);
+    void* const converted = std::malloc(message_size);
+    std::free(converted);
+    std::free(text);
+    return text != nullptr && converted != nullptr;
 }
 
 }  // namespace
@@ -113,7 +143,18 @@ void fail(const char* message) {
     std::fflush(stdout);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     StopSignals::release();
-    allegro_message("%s", message);
+    // Freed just above, the memory is there for the library a moment later unless one of its
+    // own threads takes it first; a line without the dialog beats a crash in the library.
+    if (the_library_can_show_a_message()) {
+        allegro_message("%s", message);
+    } else {
+        FixedLine(message).write_to(STDERR_FILENO);
+    }
+    std::exit(failure_status);
+}
+
+void end_out_of_memory() {
+    FixedLine(out_of_memory_line).write_to(STDERR_FILENO);
     std::exit(failure_status);
 }
 
@@ -124,7 +165,7 @@ void start_up() {
     XSetErrorHandler(on_refused_request);
 
     if (allegro_init() != 0) {
-        fail(why_the_library_did_not_start().c_str());
+        fail(why_the_library_did_not_start().terminated());
     }
 
     int depth = desktop_color_depth();
@@ -140,7 +181,7 @@ void start_up() {
     install_timer();
     // Esc is the only way out of the frame loop: without a keyboard the run could never end.
     if (install_keyboard() != 0) {
-        fail(explained("Cannot install the keyboard").c_str());
+        fail(explained("Cannot install the keyboard").terminated());
     }
     install_mouse();
 }

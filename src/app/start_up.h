@@ -10,3 +10,6 @@ void shut_down();
 
 // Shows the message and ends the process with status -1.
 [[noreturn]] void fail(const char* message);
+
+// Says that memory has run out and ends the process with status -1, without allocating.
+[[noreturn]] void end_out_of_memory();
