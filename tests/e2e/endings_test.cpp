@@ -348,6 +348,54 @@ TEST(ProgramRun, StartUpMessagesSayWhatFailed) {
     }
 }
 
+// --- No memory left ---------------------------------------------------------------------------
+
+// Each failure the program can meet still ends with its line and 255 when memory has run out,
+// never with an abort: the fault library refuses every C++ allocation where the failure is met
+// (the X connection's loss is met in the library's input thread).
+TEST(ProgramRun, EveryFailureSaysItsLineWithNoMemoryLeft) {
+    struct Case {
+        const char* name;
+        const char* failing_step;  // none when empty
+        const char* refused;       // where allocations are refused
+        bool server_lost;
+        std::string line;  // for a lost server, the line names its display
+    };
+    const Case cases[] = {
+        {"the library", "init", "everywhere", false,
+         std::string("Cannot start the Allegro library: ") + injected_init_error},
+        {"the mode", "mode", "everywhere", false,
+         std::string(injected_mode_error, sizeof injected_mode_error - 2)},
+        {"the keyboard", "keyboard", "everywhere", false,
+         std::string("Cannot install the keyboard: ") + injected_keyboard_error},
+        {"the back buffer", "back_buffer", "everywhere", false, "Cannot create the back buffer"},
+        {"the scene", "", "everywhere", false, "Cannot go on: out of memory"},
+        {"the X connection", "", "library_threads", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        Session::Launch how;
+        how.extra_environment = {"LD_PRELOAD=" FAULT_LIBRARY,
+                                 std::string(fault_variable) + "=" + c.failing_step,
+                                 std::string(refuse_allocations_variable) + "=" + c.refused};
+        // Without xmessage, the library's message goes to standard error.
+        how.path = "/nonexistent";
+        session.launch(how);
+        if (c.server_lost) {
+            session.wait_for_first_frame(first_frame_bound);
+            const std::string display = session.server().name();
+            session.server().kill_with(SIGKILL);
+            expect_one_line_and_255(session.program(),
+                                    "Lost the connection to the X display " + display);
+            continue;
+        }
+        const ExitStatus status = ending_of(session.program());
+        EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
+        EXPECT_EQ(session.program().standard_error(), c.line + "\n");
+    }
+}
+
 // A server that demands a cookie the program does not hold: Xlib prints the server's reason
 // itself, once, for the library's attempt (the program's own second attempt, which tells a
 // refusing server from a missing one, is kept quiet), and the program's own line names the

@@ -1,6 +1,8 @@
 // Preloaded into the program (LD_PRELOAD) to make one step of its start-up fail the way the
 // library fails, to note how the program ends, or to count how it draws on its back buffer,
 // while the program's binary stays as built.
+// It can also refuse the C++ allocations of the program, or of the library's threads: see
+// faults.h.
 // The failing step is named by the environment variable in faults.h: "init" (the library's
 // start), "mode" (set_gfx_mode), "keyboard" (install_keyboard) or "back_buffer" (the program's
 // create_bitmap). None of these failures is at hand for real under Xvfb, which offers the
@@ -11,6 +13,7 @@
 #include <allegro.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -100,7 +104,28 @@ void log_draws() {
     }
 }
 
+bool refusing_allocations() {
+    const char* const where = std::getenv(refuse_allocations_variable);
+    if (where == nullptr) {
+        return false;
+    }
+    const std::string_view place = where;
+    return place == "everywhere" ||
+           (place == "library_threads" && syscall(SYS_gettid) != getpid());
+}
+
+// Throws as the standard operator does when memory has run out, or hands over to it.
+void* allocate_unless_refused(std::size_t size, const char* real_operator) {
+    if (refusing_allocations()) {
+        throw std::bad_alloc();
+    }
+    return real<void*(std::size_t)>(real_operator)(size);
+}
+
 }  // namespace
+
+void* operator new(std::size_t size) { return allocate_unless_refused(size, "_Znwm"); }
+void* operator new[](std::size_t size) { return allocate_unless_refused(size, "_Znam"); }
 
 extern "C" {
 

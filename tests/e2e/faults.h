@@ -24,3 +24,8 @@ inline constexpr char ending_log_variable[] = "POLYPULSE_E2E_ENDING_LOG";
 // blitted from its back buffer and how many of the library's `line` calls drew on that buffer,
 // as "<frames> frames, <lines> lines".
 inline constexpr char draw_log_variable[] = "POLYPULSE_E2E_DRAW_LOG";
+
+// Names where the fault library refuses every allocation of C++ code, as if memory had run out:
+// "everywhere", or "library_threads" (every thread but the main one, where the library's input
+// thread meets a lost connection).
+inline constexpr char refuse_allocations_variable[] = "POLYPULSE_E2E_REFUSE_ALLOCATIONS";
