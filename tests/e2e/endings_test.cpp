@@ -220,6 +220,16 @@ INSTANTIATE_TEST_SUITE_P(ProgramRun, FailedStartUpEndedBySignal,
                                          StopSignal{"Terminate", SIGTERM}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// When the process first ignores the signal; fails the test if it does not within a second.
+std::chrono::steady_clock::time_point wait_until_ignored(Program& program, int signal) {
+    const auto bound = std::chrono::steady_clock::now() + 1000ms;
+    while (!program.ignores(signal) && std::chrono::steady_clock::now() < bound) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(program.ignores(signal)) << "the shell never set its trap";
+    return std::chrono::steady_clock::now();
+}
+
 // A background job of a script starts with SIGINT ignored; it must stay ignored (the library's
 // start-up installs a handler of its own over it), and Esc must still end the run with 0. By the
 // first frame it must be ignored again: the library's handler, left blocked, would change nothing
@@ -233,8 +243,11 @@ TEST(ProgramRun, KeepsRunningThroughAnInterruptItWasStartedToIgnore) {
         Session::Launch how;
         how.through = {"/bin/sh", "-c", "trap '' INT; exec \"$0\""};
         session.launch(how);
+        // An interrupt that reaches the shell before its trap ends the shell, not the program:
+        // the moments count from when the interrupt is ignored.
+        const auto ignored_since = wait_until_ignored(session.program(), SIGINT);
         for (const milliseconds after : {moments.between(0ms, 600ms), moments.between(600ms, 1200ms)}) {
-            std::this_thread::sleep_until(session.program().started() + after);
+            std::this_thread::sleep_until(ignored_since + after);
             kill(session.program().pid(), SIGINT);
         }
         std::this_thread::sleep_for(300ms);
