@@ -2,8 +2,8 @@
 // time for, at every depth: millions of random segments on a cleared bitmap; random segments
 // through a pen that has marked which pixels still lack its colour, over a background that
 // mostly holds it already; and the program's frames up to 3152 vertices, each over several
-// starting targets (some 15 minutes through the library, most of them at 2000 and 3152
-// vertices). Needs no display. Stops at the first difference and says how to repeat it.
+// starting targets (how long it takes: docs/exactness.md). Needs no display. Stops at the first
+// difference and says how to repeat it.
 //
 //   polypulse_chord_soak [--segments=N] [--seed=S] [--no-frames]
 //

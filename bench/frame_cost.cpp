@@ -21,7 +21,8 @@
 //   - past `frames`, only the program's draws, every 100th frame, for as long as a run with
 //     them has not yet lasted an hour (work and rest counted), so that the hour can be told:
 //     with frames of a few milliseconds' work that is far more than 135 000 frames.
-// Together about 17 minutes, most of them in the plain draws of the late frames.
+// Most of the run goes in the plain draws of the late frames; how long it took is in
+// docs/frame-cost.md.
 //
 // Times are the thread's processor time, which other work on a shared machine inflates far less
 // than the wall clock; on an idle machine the two agree. A line on standard error every five

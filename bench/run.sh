@@ -1,27 +1,25 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in the optimised (Release) build and runs them in their own Xvfb: the
-# gradient needs the program's 640 x 480 mode. Every draw of the program runs beside its plain
-# counterpart (the library calls the design describes, the baseline), and the run ends with a
-# table of speed-ups, plain time / draw time, and with how much more a whole frame's work costs
-# at 3152 vertices than at 100. Extra arguments go to Google Benchmark (e.g.
-# --benchmark_filter=Gradient, or --benchmark_filter='n:(10|100)/' for the small figures).
+# Builds the benchmarks in the optimised (Release) build and runs them in an Xvfb of their own
+# (the gradient needs the program's 640 x 480 mode): each of the program's draws beside its
+# plain counterpart, ending with a table of speed-ups. It says at the end how long it took. What
+# it measures and how, and what it measured: docs/frame-cost.md.
 #
-# The figure's draw passes over what the target holds in the chord colour already, so every
-# figure is drawn over its own frame's gradient, restored outside the timing before each draw,
-# at the bottom of a pulse (phase:0, the first frame with n vertices) and at its top (phase:1,
-# the largest radius of that cycle); a draw is first checked to paint, over that gradient,
-# exactly what the library paints. Whole frames time a fixed run of consecutive frames from the
-# bottom of a pulse (40 at 10, 100 and 3152 vertices, four at 523, two at 1000).
+#   bench/run.sh [--benchmark_OPTION=VALUE ...]
 #
-# Five repetitions of each benchmark, randomly interleaved so that a slow spell of the machine
-# does not fall on one benchmark alone; the medians count. The plain figure of 2000 vertices
-# takes 25 to 50 s a draw, so its benchmarks run three repetitions; at 3152 vertices (a plain
-# draw there takes minutes) only the program's draws are timed. Reaching 3152 vertices takes
-# some 135 000 updates (about 6 s), once per repetition of its frames. A full run takes about
-# ten minutes, most of them in the plain figures of 1000 and 2000 vertices.
+# Options go to Google Benchmark, e.g. --benchmark_filter=Gradient, or
+# --benchmark_filter='n:(10|100)/' for the small figures; --benchmark_list_tests=true lists the
+# benchmarks without running them.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+usage() { sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help) usage; exit 0 ;;
+        --benchmark_*) ;;
+        *) echo "bench/run.sh: unknown argument $argument" >&2; usage >&2; exit 2 ;;
+    esac
+done
 "$root/scripts/install-deps.sh"
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOLYPULSE_BENCHMARKS=ON \
@@ -29,6 +27,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOLYPULSE_BENCHMARKS=O
 cmake --build "$build" -j "$(nproc)" --target polypulse_bench
 
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
-exec "$root/scripts/with-xvfb.sh" "$build/bench/polypulse_bench" \
+status=0
+"$root/scripts/with-xvfb.sh" "$build/bench/polypulse_bench" \
     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-    --benchmark_display_aggregates_only=true "$@"
+    --benchmark_display_aggregates_only=true "$@" || status=$?
+echo "Took $((SECONDS / 60)) min $((SECONDS % 60)) s, the build included"
+exit "$status"

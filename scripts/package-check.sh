@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it system-wide with apt and checks it as a user would meet
 # it: `polypulse` found on the PATH runs in an X display and ends with status 0 on Esc, `man`
-# shows its page without warnings, its desktop entry validates, its copyright file grants the
-# licence in LICENSE, it recommends the package that provides xmessage, lintian finds no error or
-# warning in the package, and `apt-get remove` takes it away again.
+# shows its page without warnings and the documents it points to are there, its desktop entry
+# validates, its copyright file grants the licence in LICENSE, it recommends the package that
+# provides xmessage, lintian finds no error or warning in the package, and `apt-get remove` takes
+# it away again.
 #
 # Installing a package changes the whole machine, so this needs root or sudo, and scripts/test.sh
 # runs it only in CI or when asked (`scripts/test.sh --package`). The package is removed at the
@@ -83,6 +84,18 @@ man_page_renders() {
         echo "man finds $(man -w polypulse), not the package's page in section 6" >&2
         return 1
     }
+    # It leaves the rest to the package's documents, which must be there.
+    local named
+    named=$(zcat /usr/share/man/man6/polypulse.6.gz | grep -o '/usr/share/doc/[^ ]*' |
+        sed 's/[.:,]*$//' | sort -u)
+    [ -n "$named" ] || { echo "the manual page points to no installed document" >&2; return 1; }
+    local file
+    for file in $named; do
+        [ -f "$file" ] || {
+            echo "the manual page points to $file, which is not installed" >&2
+            return 1
+        }
+    done
 }
 
 desktop_entry_validates() {
@@ -133,8 +146,7 @@ copyright_grants_the_licence() {
     }
 }
 
-# Started from the menu, the program can show a start-up error only in xmessage's dialog, so
-# the package recommends whichever package provides xmessage here.
+# The package recommends whichever package provides xmessage here (why: docs/packaging.md).
 recommends_xmessage() {
     local provider recommends
     provider=$(dpkg-query -S /usr/bin/xmessage 2>/dev/null | cut -d: -f1) || true
@@ -161,7 +173,7 @@ removes() {
 
 check "polypulse on the PATH is the package's" on_path
 check "it runs in an X display and Esc ends it with 0" runs_and_ends_on_esc
-check "its manual page renders without warnings" man_page_renders
+check "its manual page renders without warnings, and what it points to is there" man_page_renders
 check "its desktop entry validates" desktop_entry_validates
 check "its copyright file grants the MIT (Expat) licence" copyright_grants_the_licence
 check "it recommends xmessage's package" recommends_xmessage

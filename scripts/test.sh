@@ -15,6 +15,7 @@ case "${CI:-}" in "" | false | 0) ;; *) package=true ;; esac
 for argument in "$@"; do
     case "$argument" in
         --package) package=true ;;
+        -h | --help) sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "usage: scripts/test.sh [--package]" >&2; exit 2 ;;
     esac
 done

@@ -1,5 +1,12 @@
 #pragma once
 
+// What the end-to-end tests compare the window with. A grab of the window (screen.h) is matched
+// with frames that the test draws itself, pixel for pixel in the pixel format the server stores;
+// a grab that matches none is either the program's fault or a torn grab (below), and
+// Session::freeze_on_frame (session.h) decides which and whether to grab again. The frames are
+// read back from the server with XGetImage rather than `xwd -root`, which at 15 and 16 bits shows
+// a window that has a colormap of its own in the wrong colours.
+
 #include "screen.h"
 
 #include <optional>

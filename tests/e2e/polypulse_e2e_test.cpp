@@ -72,6 +72,36 @@ TEST(ProgramRun, OpensItsWindowShowsFramesAndHoldingEscEndsItWithStatusZero) {
     expect_escape_ends_the_run(session, 1000ms);
 }
 
+// The value of a key in the main group of a desktop entry; empty when it has none.
+std::string desktop_entry_value(const std::string& path, const std::string& key) {
+    std::ifstream entry(path);
+    std::string line;
+    std::string group;
+    while (std::getline(entry, line)) {
+        if (line.starts_with("[")) {
+            group = line;
+        } else if (group == "[Desktop Entry]" && line.starts_with(key + "=")) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return "";
+}
+
+// A desktop ties a window to the menu entry that started it (its taskbar button, its icon) by
+// the entry's StartupWMClass, which must be the class the window really has: it is the library's
+// to choose, not the program's name.
+TEST(ProgramRun, ItsWindowHasTheClassThatItsDesktopEntryNames) {
+    const std::string named = desktop_entry_value(DESKTOP_ENTRY, "StartupWMClass");
+    ASSERT_NE(named, "") << DESKTOP_ENTRY << " names no StartupWMClass";
+    Session session;
+    session.launch();
+    const WindowInfo window = session.wait_for_window(window_bound);
+    session.wait_for_first_frame(first_frame_bound);
+    EXPECT_EQ(window_class(session.server().display(), window.id), named);
+
+    expect_escape_ends_the_run(session, 1000ms);
+}
+
 // 2. What is on screen is a real frame, at the common 24 bits per pixel and at 16.
 //
 // The window is compared, pixel for pixel, with frame k drawn by the test: the scene after k

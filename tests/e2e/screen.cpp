@@ -87,3 +87,20 @@ std::optional<Image> grab(Display* display, unsigned long window, int x, int y, 
     XDestroyImage(ximage);
     return image;
 }
+
+std::optional<std::string> window_class(Display* display, unsigned long window) {
+    XErrorTrap trap(display);
+    XClassHint hint{};
+    const Status found = XGetClassHint(display, window, &hint);
+    std::optional<std::string> name;
+    if (found != 0 && !trap.caught_error() && hint.res_class != nullptr) {
+        name = hint.res_class;
+    }
+    if (hint.res_name != nullptr) {
+        XFree(hint.res_name);
+    }
+    if (hint.res_class != nullptr) {
+        XFree(hint.res_class);
+    }
+    return name;
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 struct _XDisplay;
@@ -57,3 +58,7 @@ std::vector<WindowInfo> viewable_top_level_windows(_XDisplay* display);
 // window's visual; nullopt if the window has gone.
 std::optional<Image> grab(_XDisplay* display, unsigned long window, int x, int y, int width,
                           int height);
+
+// The class in the window's WM_CLASS (its second string), which a desktop matches with a menu
+// entry's StartupWMClass; nullopt if the window has none or has gone.
+std::optional<std::string> window_class(_XDisplay* display, unsigned long window);
