@@ -66,7 +66,12 @@ inline bool blank(BITMAP* bitmap) {
 // of the library's path lies within half a pixel of the segment, across its longer axis; the chord
 // pen tests rely on the same fact, and compare the pen with the library's every call). The library
 // itself skips neither kind before walking every step, some of them tens of thousands long.
+// With clipping off, every chord paints wherever it runs: the figure is the plain draw.
 inline void draw_with_library_where_it_can_paint(const PulsingPolygon& polygon, BITMAP* target) {
+    if (get_clip_state(target) == 0) {
+        polygon.draw_with_library(target);
+        return;
+    }
     const int n = polygon.vertex_count();
     // The clip rectangle grown by a pixel, inclusive.
     const std::int64_t left = target->cl - 1;

@@ -58,6 +58,26 @@ void line_from_the_other_end_when_middling(BITMAP* b, int x1, int y1, int x2, in
     }
 }
 
+// As above, and only on segments drawn up and left: a quarter of the random segments' directions.
+void line_from_the_other_end_when_middling_up_and_left(BITMAP* b, int x1, int y1, int x2, int y2,
+                                                       int color) {
+    if (x2 < x1 && y2 < y1) {
+        line_from_the_other_end_when_middling(b, x1, y1, x2, y2, color);
+    } else {
+        line(b, x1, y1, x2, y2, color);
+    }
+}
+
+// Nothing for long segments drawn leftward only: the long segments run in every direction.
+void line_giving_up_on_long_segments_drawn_leftward(BITMAP* b, int x1, int y1, int x2, int y2,
+                                                    int color) {
+    if (x2 < x1) {
+        line_giving_up_on_long_segments(b, x1, y1, x2, y2, color);
+    } else {
+        line(b, x1, y1, x2, y2, color);
+    }
+}
+
 // Clipped to the bitmap's edges, not to its clip rectangle: the same pixels wherever the clip
 // rectangle is the whole bitmap.
 void line_clipped_to_the_bitmap(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
@@ -101,6 +121,9 @@ TEST_P(ChordPenCheckTest, ADifferentLineFallsBackToThePlainDraw) {
          line_from_the_other_end_when_middling},
         {"clipped to the bitmap, not its clip rectangle", line_clipped_to_the_bitmap},
         {"single points missing", line_without_single_points},
+        {"halves rounded the other way on middling segments drawn up and left",
+         line_from_the_other_end_when_middling_up_and_left},
+        {"long segments drawn leftward missing", line_giving_up_on_long_segments_drawn_leftward},
     };
     for (const auto& d : differing) {
         EXPECT_FALSE(chord_pen_matches(GetParam(), d.line)) << d.name;

@@ -204,6 +204,9 @@ TEST_P(PolygonFramesTest, TargetsUnlikeTheBackBuffer) {
         {"a white target", width, height, {0, 0, width - 1, height - 1}, filled_with(white)},
         {"a target of another colour", width, height, {0, 0, width - 1, height - 1},
          filled_with(other)},
+        // The largest shapes the pen's record of what is left to paint holds.
+        {"a bitmap of 800 x 600", 800, 600, {0, 0, 799, 599}, noise(seed + 3)},
+        {"a bitmap of 1024 x 512", 1024, 512, {0, 0, 1023, 511}, noise(seed + 4)},
     };
     for (const auto& c : cases) {
         const UniqueBitmap drawn{create_bitmap(c.width, c.height)};
@@ -230,6 +233,37 @@ TEST_P(PolygonFramesTest, TargetsUnlikeTheBackBuffer) {
     draw_with_library_where_it_can_paint(run.polygon, expected.get());
     EXPECT_EQ(first_difference(drawn_.get(), expected_.get()), "")
         << "a sub-bitmap, " << run.where() << " (seed " << seed + 2 << ")";
+}
+
+// Small figures, where each chord shows on its own, against small clip rectangles: a figure whose
+// clip rectangle is turned off, where every chord paints wherever it runs, and the first cycle's
+// figures of 10 vertices at a clip rectangle around the middle of their closing side (vertex 0 to
+// n - 1, the one chord of its span), which no other chord crosses.
+TEST_P(PolygonFramesTest, SmallFiguresAgainstSmallClipRectangles) {
+    const auto expect_alike = [&](const PulsingPolygon& polygon, ClipRect clip, bool clipping,
+                                  const std::string& what) {
+        clear_bitmap(drawn_.get());
+        clear_bitmap(expected_.get());
+        for (BITMAP* b : {drawn_.get(), expected_.get()}) {
+            set_clip_rect(b, clip.left, clip.top, clip.right, clip.bottom);
+            set_clip_state(b, clipping ? 1 : 0);
+        }
+        EXPECT_EQ(difference_from_library(polygon, drawn_.get(), expected_.get()), "") << what;
+        for (BITMAP* b : {drawn_.get(), expected_.get()}) {
+            set_clip_rect(b, 0, 0, width - 1, height - 1);
+        }
+    };
+
+    const PulsingPolygon wide(320, 240, 200, 1 << 30, 50);
+    expect_alike(wide, {318, 238, 322, 242}, false, "clipping off, 50 vertices");
+
+    ProgramRun run;
+    for (run.advance(); run.polygon.vertex_count() == 10; run.advance()) {
+        const PulsingPolygon& p = run.polygon;
+        const int x = (p.vertex_x(0) + p.vertex_x(9)) / 2;
+        const int y = (p.vertex_y(0) + p.vertex_y(9)) / 2;
+        expect_alike(p, {x - 3, y - 3, x + 3, y + 3}, true, run.where());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PolygonFramesTest, testing::ValuesIn(color_depths),
