@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <array>
+#include <cstddef>
 
 // makecol(red, 0, blue) at 8 bits for any pair of levels, from one library call per pair that the
 // library can tell apart. Without an rgb_map, makecol8 is bestfit_color(palette, red >> 2, 0,
