@@ -62,7 +62,8 @@ const GradientBackground& first_frame_background() {
 }
 
 // At the depth the benchmark names (32: the program's under the 24-bit X server; 16: a 16-bit
-// desktop's), in a back buffer of that depth.
+// desktop's; 8: an 8-bit desktop's, with the default palette the mode sets there), in a back
+// buffer of that depth. At 8 bits the draw's table is filled before the timing, by the check.
 template <bool plain>
 void gradient(benchmark::State& state) {
     const ColorDepthScope depth(static_cast<int>(state.range(0)));
@@ -292,7 +293,7 @@ void register_pair(const std::string& what, Function plain, Function draw, bool 
 
 const bool registered = [] {
     register_pair("Gradient", BM_GradientPlain, BM_GradientDraw, true, [](auto* b) {
-        b->ArgName("depth")->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+        b->ArgName("depth")->Arg(32)->Arg(16)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
     });
     for (int n : vertex_counts) {
         register_pair(

@@ -280,6 +280,40 @@ TEST(AllocationTest, FramesAllocateOnlyTheArraysOfAGrowthStep) {
     destroy_bitmap(back_buffer);
 }
 
+// At 8 bits the gradient fills its table of the palette's colours at its first draw, and again
+// when the palette changes: all of it inside the object, so no draw allocates.
+TEST(AllocationTest, GradientDrawsAt8BitsAllocateNothingEvenWhenTheyFillTheirTable) {
+    const int depth = get_color_depth();
+    set_color_depth(8);
+    set_palette(default_palette);
+    BITMAP* const back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
+    ASSERT_NE(back_buffer, nullptr);
+    GradientBackground background;
+    PALETTE greys;
+    for (int i = 0; i < PAL_SIZE; ++i) {
+        const auto grey = static_cast<unsigned char>(i / 4);
+        greys[i] = RGB{grey, grey, grey, 0};
+    }
+    for (int frame = 1; frame <= 4; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        if (frame == 3) {
+            set_palette(greys);
+        }
+        {
+            Recording recording;
+            background.update();
+            background.draw(back_buffer);
+        }
+        expect_nothing_allocated();
+        const int red = GradientBackground::level((SCREEN_W - 1) * double{background.red_scale()});
+        const int blue = GradientBackground::level((SCREEN_H - 1) * double{background.blue_scale()});
+        EXPECT_EQ(getpixel(back_buffer, SCREEN_W - 1, SCREEN_H - 1), makecol(red, 0, blue));
+    }
+    destroy_bitmap(back_buffer);
+    set_palette(default_palette);
+    set_color_depth(depth);
+}
+
 // --- Failure paths with no memory left ----------------------------------------------------
 
 // The paths that say what failed run when memory may be what ran out, and the X connection's

@@ -1,10 +1,13 @@
 #include "scene/gradient_background.h"
 #include "bitmap_comparison.h"
+#include "scene/palette_colour_table.h"
 #include "scene/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -204,12 +207,11 @@ struct TargetCase {
     bool clipping = true;
     int sub_x = -1, sub_y = -1;  // >= 0: draw into a screen-sized sub-bitmap placed here
     int mode = DRAW_MODE_SOLID;
-    bool at_8_bits = false;  // also drawn at 8 bits (see below)
-    int bitmap_depth = 0;    // the bitmap's own depth; 0: the depth makecol packs for
+    int bitmap_depth = 0;  // the bitmap's own depth; 0: the depth makecol packs for
 };
 
 const TargetCase target_cases[] = {
-    {.name = "the back buffer", .at_8_bits = true},
+    {.name = "the back buffer"},
     {.name = "a bitmap smaller than the screen", .extra_width = -440, .extra_height = -330},
     {.name = "a clip rectangle inside a larger bitmap", .extra_width = 8, .extra_height = 8,
      .set_clip = true, .clip_left = 37, .clip_top = 23, .clip_right = 600, .clip_bottom = 400},
@@ -285,17 +287,13 @@ const std::vector<std::pair<long, GradientBackground>>& frames_early_and_late() 
     return frames;
 }
 
-// At 8 bits makecol searches the palette for every pixel (some 70 ms a frame) and draw() does
-// the library's work anyway: the last frame on the back buffer shows that it does.
+// At 8 bits the plain draw searches the palette for every pixel (some 65 ms a frame) and draw()
+// looks the colours up in its table: the same frames and targets show the two agree there too.
 TEST(GradientDrawTest, PaintsWhatTheLibraryPaintsAtEveryDepthOnEveryKindOfTarget) {
-    const long last_frame = frames_early_and_late().back().first;
     for (int depth : color_depths) {
         const ColorDepthScope at(depth);
         for (const auto& [frame, background] : frames_early_and_late()) {
             for (const TargetCase& c : target_cases) {
-                if (depth == 8 && (frame != last_frame || !c.at_8_bits)) {
-                    continue;
-                }
                 SCOPED_TRACE(testing::Message() << depth << " bits, frame " << frame << ", "
                                                 << c.name);
                 expect_draws_alike(c, background, depth);
@@ -319,6 +317,212 @@ TEST(GradientDrawTest, PaintsWhatTheLibraryPaintsOnABitmapOfAnotherDepth) {
         const TargetCase target{.name = "the back buffer", .bitmap_depth = c.bitmap_depth};
         expect_draws_alike(target, background, c.bitmap_depth);
     }
+}
+
+// --- At 8 bits: the table of the palette's colours ----------------------------------------------
+
+// Sets a palette, and an rgb_map if given, for one scope, and puts back what was there.
+class PaletteScope {
+public:
+    explicit PaletteScope(const RGB* palette, RGB_MAP* map = nullptr) : previous_map_(rgb_map) {
+        get_palette(previous_);
+        set_palette(palette);
+        rgb_map = map;
+    }
+    ~PaletteScope() {
+        rgb_map = previous_map_;
+        set_palette(previous_);
+    }
+    PaletteScope(const PaletteScope&) = delete;
+    PaletteScope& operator=(const PaletteScope&) = delete;
+
+private:
+    PALETTE previous_;
+    RGB_MAP* previous_map_;
+};
+
+// The library's default palette, but with the transparent pink (63, 0, 63) as entry 0 and nowhere
+// else: the one case where makecol tells apart levels that the 7 bits of level >> 2 do not,
+// since only exactly (252 to 255, 0, 252 to 255) may be matched to entry 0.
+struct PinkPalette {
+    PinkPalette() {
+        std::copy(default_palette, default_palette + PAL_SIZE, colours);
+        for (RGB& c : colours) {
+            if (c.r == 63 && c.g == 0 && c.b == 63) {
+                c = RGB{63, 0, 62, 0};
+            }
+        }
+        colours[0] = RGB{63, 0, 63, 0};
+    }
+    PALETTE colours;
+};
+
+// Every entry from random bytes, most of them past the 63 of a palette's range: the channel
+// differences wrap in the library's table of squares.
+struct NoisePalette {
+    NoisePalette() {
+        std::mt19937 random(64);
+        std::uniform_int_distribution<int> byte(0, 255);
+        for (RGB& c : colours) {
+            c = RGB{static_cast<unsigned char>(byte(random)), static_cast<unsigned char>(byte(random)),
+                    static_cast<unsigned char>(byte(random)), 0};
+        }
+    }
+    PALETTE colours;
+};
+
+// A few dozen greys only: far from most levels, so that the searches end on far entries.
+struct GreyPalette {
+    GreyPalette() {
+        for (int i = 0; i < PAL_SIZE; ++i) {
+            const auto grey = static_cast<unsigned char>(i % 32 * 2);
+            colours[i] = RGB{grey, grey, grey, 0};
+        }
+    }
+    PALETTE colours;
+};
+
+struct PaletteCase {
+    const char* name;
+    const RGB* colours;
+};
+
+std::vector<PaletteCase> palette_cases() {
+    static const PinkPalette pink;
+    static const NoisePalette noise;
+    static const GreyPalette grey;
+    return {{"the default palette (the program's)", default_palette},
+            {"a palette with the pink as entry 0", pink.colours},
+            {"a palette of random bytes", noise.colours},
+            {"a palette of greys", grey.colours},
+            {"the desktop palette", desktop_palette}};
+}
+
+TEST(PaletteColourTableTest, TheKeysOfThePinkAreTheOnlyOnesThatTellApartLevelsWithTheSame7Bits) {
+    const ColorDepthScope at(8);
+    const PaletteScope pink(PinkPalette().colours);
+    ASSERT_EQ(makecol(252, 0, 255), 0);
+    EXPECT_NE(makecol(252 + 512, 0, 255), 0);
+    EXPECT_NE(PaletteColourTable::red_key(255), PaletteColourTable::red_key(255 + 512));
+    EXPECT_NE(PaletteColourTable::blue_key(252), PaletteColourTable::blue_key(252 - 512));
+    EXPECT_EQ(PaletteColourTable::red_key(256), PaletteColourTable::red_key(256 + 512));
+    EXPECT_EQ(PaletteColourTable::red_key(-1), PaletteColourTable::red_key(511));
+    EXPECT_EQ(PaletteColourTable::blue_key(INT_MIN), PaletteColourTable::blue_key(0));
+}
+
+// The table against the library on every pair of the levels a long run hands to makecol (every
+// level from -256 to 1023, so every key on both sides of zero and both pinks, the powers of two and
+// their neighbours, the ends of the int range and random ones), under palettes that break what the
+// default one hides.
+TEST(PaletteColourTableTest, EqualsMakecolOnEveryPairOfLevelsUnderEveryPalette) {
+    const ColorDepthScope at(8);
+    std::vector<int> levels = levels_of_a_long_run();
+    for (int level : {INT_MIN + 252, INT_MIN + 255, INT_MAX - 3, 1 << 30 | 255, -(1 << 30) + 252}) {
+        levels.push_back(level);
+    }
+    for (const PaletteCase& p : palette_cases()) {
+        SCOPED_TRACE(p.name);
+        const PaletteScope palette(p.colours);
+        PaletteColourTable table;
+        ASSERT_TRUE(table.ready());
+        for (int red : levels) {
+            for (int blue : levels) {
+                ASSERT_EQ(table.colour(red, blue), makecol(red, 0, blue))
+                    << "red " << red << ", blue " << blue;
+            }
+        }
+    }
+}
+
+// The plain draw is the judge: a frame of the run, then the palette changed between two draws of
+// one background (refilled, or the second draw would show the first palette's colours), then an
+// rgb_map, which makecol looks in instead of the palette.
+TEST(GradientDrawTest, At8BitsFollowsThePaletteAndLeavesAnRgbMapToTheLibrary) {
+    const ColorDepthScope at(8);
+    const TargetCase back_buffer{.name = "the back buffer"};
+    const GradientBackground& late = frames_early_and_late()[2].second;
+    for (const PaletteCase& p : palette_cases()) {
+        SCOPED_TRACE(p.name);
+        const PaletteScope palette(p.colours);
+        expect_draws_alike(back_buffer, late, 8);
+    }
+
+    // The rgb_map is indexed by level >> 3 unchecked, so only levels up to 255 stay inside it:
+    // the scene as constructed. Its table is filled first, without the map.
+    const GradientBackground constructed;
+    const UniqueBitmap searched = painted(back_buffer, [&](BITMAP* b) { constructed.draw(b); });
+    RGB_MAP map;
+    create_rgb_table(&map, default_palette, nullptr);
+    const PaletteScope with_map(default_palette, &map);
+    const UniqueBitmap mapped = painted(back_buffer, [&](BITMAP* b) {
+        constructed.draw_with_library(b);
+    });
+    ASSERT_NE(first_difference(mapped.get(), searched.get()), "") << "the map changes nothing";
+    SCOPED_TRACE("with an rgb_map");
+    expect_draws_alike(back_buffer, constructed, 8);
+}
+
+// Stand-ins for other builds of the library, each telling apart levels that the table's keys put
+// together, and only there: the table must find out when it is filled, and never be ready. (A
+// library that tells apart fewer levels is no danger: every entry comes from its own makecol.)
+int makecol_wrapping_at_256(int red, int green, int blue) {
+    return makecol(red, green, blue) ^ ((red >> 9) & 1);
+}
+int makecol_wrapping_blue_at_256(int red, int green, int blue) {
+    return makecol(red, green, blue) ^ ((blue >> 9) & 1);
+}
+int makecol_shifting_by_1(int red, int green, int blue) {
+    return makecol(red, green, blue) ^ ((red >> 1) & 1);
+}
+// The pink matched on level >> 3, as an rgb_map would: 248 to 251 as well.
+int makecol_with_a_wider_pink(int red, int green, int blue) {
+    return red >> 3 == 31 && blue >> 3 == 31 ? 0 : makecol(red, green, blue);
+}
+int makecol_past_a_byte(int red, int green, int blue) {
+    return makecol(red, green, blue) | (red > 1000 ? 0x100 : 0);
+}
+
+TEST(PaletteColourTableTest, IsNeverReadyWhenTheLibraryTellsApartLevelsItsKeysPutTogether) {
+    const ColorDepthScope at(8);
+    static const PinkPalette pink;
+    const struct {
+        const char* name;
+        PaletteColourTable::ColourFunction makecol_function;
+        const RGB* palette;
+    } cases[] = {
+        {"red wrapping at 256", makecol_wrapping_at_256, default_palette},
+        {"blue wrapping at 256", makecol_wrapping_blue_at_256, default_palette},
+        {"levels shifted by 1", makecol_shifting_by_1, default_palette},
+        {"a wider pink", makecol_with_a_wider_pink, pink.colours},
+        {"colours past a byte", makecol_past_a_byte, default_palette},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PaletteScope palette(c.palette);
+        PaletteColourTable table(c.makecol_function);
+        EXPECT_FALSE(table.ready());
+        EXPECT_FALSE(table.ready()) << "once more, with the palette unchanged";
+    }
+    // The library's own makecol under the pink palette: the pink cases fail for their stand-ins,
+    // not for the palette.
+    const PaletteScope palette(pink.colours);
+    EXPECT_TRUE(PaletteColourTable(makecol).ready());
+}
+
+TEST(PaletteColourTableTest, IsReadyOnlyAt8BitsWithoutAnRgbMap) {
+    PaletteColourTable table;
+    {
+        const ColorDepthScope at(16);
+        EXPECT_FALSE(table.ready());
+    }
+    const ColorDepthScope at(8);
+    RGB_MAP map;
+    create_rgb_table(&map, default_palette, nullptr);
+    {
+        const PaletteScope with_map(default_palette, &map);
+        EXPECT_FALSE(table.ready());
+    }
+    EXPECT_TRUE(table.ready());
 }
 
 }  // namespace

@@ -38,6 +38,12 @@ bool writes_directly(BITMAP* target) {
            bitmap_color_depth(target) != 8;
 }
 
+// At 8 bits, where makecol's value is a palette index and an 8-bit target stores it whole.
+bool writes_palette_indices(BITMAP* target) {
+    return stores_like_putpixel(target) && get_color_depth() == 8 &&
+           bitmap_color_depth(target) == 8;
+}
+
 std::uint32_t packed(int colour) { return static_cast<std::uint32_t>(colour); }
 
 // Fills the area from one makecol per column and one per row, relying on
@@ -68,6 +74,31 @@ void fill(BITMAP* target, const PaintedArea& area, double red_scale, double blue
     or_row(first_row, row_value(area.top));
 }
 
+// Fills the area from the table: each column's red key laid out in the area's first row, every
+// other row looked up through its own blue key's colours, and the first row last, in place.
+// Nothing but the target holds the keys, so nothing is allocated.
+void fill_from_palette(BITMAP* target, const PaletteColourTable& colours, const PaintedArea& area,
+                       double red_scale, double blue_scale) {
+    const auto begin = static_cast<std::size_t>(area.left);
+    const auto end = static_cast<std::size_t>(area.right);
+    unsigned char* const first_row = target->line[area.top];
+    for (int x = area.left; x < area.right; ++x) {
+        first_row[x] = static_cast<unsigned char>(
+            PaletteColourTable::red_key(GradientBackground::level(x * red_scale)));
+    }
+    const auto look_up_row = [&](unsigned char* row, int y) {
+        const unsigned char* const row_colours =
+            colours.row(PaletteColourTable::blue_key(GradientBackground::level(y * blue_scale)));
+        for (std::size_t i = begin; i < end; ++i) {
+            row[i] = row_colours[first_row[i]];
+        }
+    };
+    for (int y = area.top + 1; y < area.bottom; ++y) {
+        look_up_row(target->line[y], y);
+    }
+    look_up_row(first_row, area.top);
+}
+
 }  // namespace
 
 GradientBackground::GradientBackground()
@@ -95,6 +126,15 @@ int GradientBackground::level(double product) {
 }
 
 void GradientBackground::draw(BITMAP* target) const {
+    if (writes_palette_indices(target) && palette_colours_.ready()) {
+        const PaintedArea area = painted_area(target);
+        acquire_bitmap(target);
+        if (!area.empty()) {
+            fill_from_palette(target, palette_colours_, area, red_scale_, blue_scale_);
+        }
+        release_bitmap(target);
+        return;
+    }
     if (!writes_directly(target)) {
         draw_with_library(target);
         return;

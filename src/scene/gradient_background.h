@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/palette_colour_table.h"
+
 struct BITMAP;
 
 // Full-screen gradient, red rising with the column and blue with the row. Both scales grow every
@@ -11,9 +13,10 @@ public:
     GradientBackground();
 
     void update();
-    // Paints exactly what draw_with_library() paints. On a truecolour memory bitmap in the solid
-    // drawing mode it does so with one makecol per column and one per row, writing the rows
-    // itself; anywhere else it does the library's work.
+    // Paints exactly what draw_with_library() paints. On a memory bitmap in the solid drawing mode
+    // it writes the rows itself: at a truecolour depth from one makecol per column and one per
+    // row, at 8 bits from a table of the palette's colours; anywhere else it does the library's
+    // work.
     void draw(BITMAP* target) const;
     // Every pixel of the screen-sized area of the target, column by column, one library
     // `makecol` and `putpixel` each: the reference that draw() must match pixel for pixel.
@@ -29,4 +32,7 @@ public:
 private:
     float red_scale_;
     float blue_scale_;
+    // Only a cache of makecol's answers at 8 bits, filled at the first draw that needs it: no
+    // part of the gradient's state.
+    mutable PaletteColourTable palette_colours_;
 };

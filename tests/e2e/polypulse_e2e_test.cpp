@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +184,48 @@ TEST_P(FigureDraw, IsTheChordPenNotTheLibrarysLine) {
 
 INSTANTIATE_TEST_SUITE_P(ProgramRun, FigureDraw, testing::Values(24, 16),
                          [](const auto& p) { return std::to_string(p.param) + "Bits"; });
+
+// On an 8-bit desktop makecol is a search of the palette, and the gradient asks it for every
+// pixel unless it keeps a table of the answers. Frames a second in the first seconds of a run,
+// where the gradient is most of a frame's work, at 8 bits beside 24: runs of each in turn, their
+// frames counted by the fault library and timed from the window's mapping to the program's exit.
+// Reported rather than judged (the draw's own cost is measured in bench/); what is judged is that
+// the program runs at 8 bits and ends cleanly.
+TEST(ProgramRun, ReportsItsFramesASecondEarlyInARunAt8BitsBesideThoseAt24) {
+    constexpr auto run_for = 3s;
+    std::vector<double> rates_at_8;
+    std::vector<double> rates_at_24;
+    for (int depth : {24, 8, 24, 8}) {
+        SCOPED_TRACE(testing::Message() << depth << " bits");
+        Session session(XServerOptions{.depth = depth});
+        const std::string draw_log = session.work_dir() + "/draws";
+        Session::Launch how;
+        how.extra_environment = {"LD_PRELOAD=" FAULT_LIBRARY,
+                                 std::string(draw_log_variable) + "=" + draw_log};
+        session.launch(how);
+        const WindowInfo window = session.wait_for_window(window_bound);
+        ASSERT_EQ(window.depth, depth) << "the program did not take the server's depth";
+        const auto mapped = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(run_for);
+        expect_escape_ends_the_run(session, 1000ms);
+        const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - mapped;
+
+        long frames = -1;
+        long lines = -1;
+        const std::string counts = read_file(draw_log);
+        ASSERT_EQ(std::sscanf(counts.c_str(), "%ld frames, %ld lines", &frames, &lines), 2)
+            << "no counts from the fault library: \"" << counts << "\"";
+        ASSERT_GE(frames, 1);
+        (depth == 8 ? rates_at_8 : rates_at_24).push_back(static_cast<double>(frames) / ran.count());
+    }
+    const auto mean = [](const std::vector<double>& rates) {
+        return std::accumulate(rates.begin(), rates.end(), 0.0) / static_cast<double>(rates.size());
+    };
+    report("frames a second early in a run at 24 bits", std::lround(mean(rates_at_24)), "");
+    report("frames a second early in a run at 8 bits", std::lround(mean(rates_at_8)), "");
+    report("frames a second at 8 bits against 24", std::lround(100 * mean(rates_at_8) / mean(rates_at_24)),
+           "%");
+}
 
 // 3 and 4. What must change nothing: keys other than Esc, and the window manager's request to
 // close the window (the program installs no close handler). The program must keep running and
