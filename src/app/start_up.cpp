@@ -129,9 +129,10 @@ bool the_library_can_show_a_message() {
     constexpr std::size_t message_size = 4096;
     void* const text = std::malloc(message_size);
     void* const converted = std::malloc(message_size);
+    const bool there = text != nullptr && converted != nullptr;
     std::free(converted);
     std::free(text);
-    return text != nullptr && converted != nullptr;
+    return there;
 }
 
 }  // namespace
@@ -143,8 +144,8 @@ void fail(const char* message) {
     std::fflush(stdout);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     StopSignals::release();
-    // Freed just above, the memory is there for the library a moment later unless one of its
-    // own threads takes it first; a line without the dialog beats a crash in the library.
+    // Memory just found free is still there a moment later unless one of the library's threads
+    // takes it first; without it, a line of our own beats a crash inside the library.
     if (the_library_can_show_a_message()) {
         allegro_message("%s", message);
     } else {
