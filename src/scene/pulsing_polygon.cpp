@@ -1,6 +1,8 @@
 #include "scene/pulsing_polygon.h"
 
 #include "scene/chord_pen.h"
+#include "scene/chord_selection.h"
+#include "scene/spread_order.h"
 
 #include <allegro.h>
 
@@ -25,6 +27,8 @@ constexpr int min_radius_gain_per_growth = 7;
 // its ideal line. One more pixel covers the rounding of the vertices' angles, cosines and sines
 // and of the bounds drawn from this (all far below a pixel for any radius a run reaches).
 constexpr double path_slack = std::numbers::sqrt2 + 0.5 + 1.0;
+// The chords offered for what is left to paint allow one pixel more.
+constexpr double selection_slack = path_slack + 1.0;
 
 }  // namespace
 
@@ -41,13 +45,29 @@ PulsingPolygon::PulsingPolygon(int center_x, int center_y, int radius, int max_r
     compute_vertices();
 }
 
-void PulsingPolygon::compute_vertices() {
+PulsingPolygon::Vertex PulsingPolygon::vertex_at(int i) const {
     const double radius = radius_;
-    for (int i = 0; i < vertex_count_; ++i) {
-        const double angle = static_cast<double>(i) * angle_step_ + rotation_;
-        vertex_x_[i] = static_cast<int>(center_x_ + std::cos(angle) * radius);
-        vertex_y_[i] = static_cast<int>(center_y_ + std::sin(angle) * radius);
+    const double angle = static_cast<double>(i) * angle_step_ + rotation_;
+    return {static_cast<int>(center_x_ + std::cos(angle) * radius),
+            static_cast<int>(center_y_ + std::sin(angle) * radius)};
+}
+
+void PulsingPolygon::compute_vertices() {
+    vertices_stale_ = true;
+    fill_vertices();
+}
+
+void PulsingPolygon::fill_vertices() const {
+    if (!vertices_stale_) {
+        return;
     }
+    // The pointers are const here, not what they point at: the arrays are the figure's cache.
+    for (int i = 0; i < vertex_count_; ++i) {
+        const Vertex v = vertex_at(i);
+        vertex_x_[i] = v.x;
+        vertex_y_[i] = v.y;
+    }
+    vertices_stale_ = false;
 }
 
 void PulsingPolygon::update() {
@@ -69,7 +89,7 @@ void PulsingPolygon::update() {
         pulse_speed_ = pulse_speed_ + speed_gain_per_growth;
     }
 
-    compute_vertices();
+    vertices_stale_ = true;
 }
 
 void PulsingPolygon::add_vertices(int n) {
@@ -82,23 +102,36 @@ void PulsingPolygon::add_vertices(int n) {
     vertex_x_ = std::move(xs);
     vertex_y_ = std::move(ys);
     angle_step_ = two_pi / static_cast<float>(count);
+    vertices_stale_ = true;
 }
 
 void PulsingPolygon::draw(BITMAP* target) const {
+    paint(target, nullptr);
+}
+
+void PulsingPolygon::draw_counting(BITMAP* target, DrawCounts& counts) const {
+    paint(target, &counts);
+}
+
+void PulsingPolygon::paint(BITMAP* target, DrawCounts* counts) const {
     // makecol's result depends only on the colour depth and, at 8 bits, the palette (or its
     // rgb_map), none of which a draw changes: one call gives what every chord's own call would.
     // All chords share that colour, so the order they are painted in changes no pixel.
     ChordPen pen(target, makecol(255, 255, 255));
-    const Spans spans = spans_that_can_land(target);
     // With an odd vertex count no chord passes through the centre: the chords nearest a diameter
     // leave a hole there, tens of pixels across late in a run, and barely touch its rim. The pen
     // only looks there to decide when to mark what is left to paint, which changes no pixel, so
     // the disc errs wide: a look that never saw the rim painted would never let the pen mark.
     pen.expect_unpainted_disc(center_x_, center_y_, nearest_chord_distance() + path_slack);
+    const Spans spans = spans_that_can_land(target);
+    const ChordSelection chords(vertex_count_, center_x_, center_y_, radius_, angle_step_,
+                                rotation_);
+    const bool clipped = get_clip_state(target) != 0;
+    long offered = 0;
     // From the chords nearest a diameter outward, a pair of spans at a time: spans m and n - m lie
     // at the same distance from the centre and hold between them every turn of it. The chords
-    // nearest the centre cross the middle of the target, which then fills first and can be
-    // passed over sooner.
+    // nearest the centre cross the whole target, which then fills first; the draw ends once the
+    // pen has nothing left to paint.
     for (int apart = vertex_count_ % 2;; apart += 2) {
         const int below = (vertex_count_ - apart) / 2;
         const int above = (vertex_count_ + apart) / 2;
@@ -107,13 +140,53 @@ void PulsingPolygon::draw(BITMAP* target) const {
         }
         for (const int span : {below, above}) {
             if (span >= spans.first && span <= spans.last) {
-                for (int i = 0, j = span; j < vertex_count_; ++i, ++j) {
-                    pen.line(vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j]);
-                }
+                offered += draw_span(pen, chords, span, clipped);
             }
             if (apart == 0) {
                 break;  // n / 2 on its own
             }
+        }
+    }
+    if (counts != nullptr) {
+        counts->chords_offered += offered;
+        counts->lines_walked += pen.counts().lines_walked;
+        counts->pixels_written += pen.counts().pixels_written;
+        counts->tile_stretches += pen.counts().tile_stretches;
+    }
+}
+
+long PulsingPolygon::draw_span(ChordPen& pen, const ChordSelection& chords, int span,
+                               bool clipped) const {
+    long offered = 0;
+    // Once the pen marks what is left to paint, the span starts over with only the chords that
+    // can cross that; it marks once a draw.
+    for (bool marked = pen.marked();; marked = true) {
+        const ChordPen::Region left = pen.region_to_paint();
+        const ChordSelection::Runs runs =
+            clipped ? chords.crossing(span, {left.left, left.top, left.right, left.bottom},
+                                      selection_slack)
+                    : chords.all(span);
+        bool marked_now = false;
+        for (int r = 0; r < runs.count && !marked_now; ++r) {
+            const ChordSelection::Run run = runs.run[static_cast<unsigned>(r)];
+            const SpreadOrder order(run.last - run.first + 1);
+            for (long k = 0, at = 0; k < order.count(); ++k, at = order.next(at)) {
+                if (pen.done()) {
+                    return offered;
+                }
+                const int i = static_cast<int>(run.first + at);
+                const Vertex a = vertex_at(i);
+                const Vertex b = vertex_at(i + span);
+                pen.line(a.x, a.y, b.x, b.y);
+                ++offered;
+                if (pen.marked() != marked) {
+                    marked_now = true;
+                    break;
+                }
+            }
+        }
+        if (!marked_now) {
+            return offered;
         }
     }
 }
@@ -163,6 +236,7 @@ double PulsingPolygon::nearest_chord_distance() const {
 }
 
 void PulsingPolygon::draw_with_library(BITMAP* target) const {
+    fill_vertices();
     for (int i = 0; i < vertex_count_; ++i) {
         for (int j = i + 2; j < vertex_count_; ++j) {
             line(target, vertex_x_[i], vertex_y_[i], vertex_x_[j], vertex_y_[j],
