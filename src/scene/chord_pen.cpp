@@ -475,12 +475,21 @@ ChordPen::Region ChordPen::region_to_paint() const {
     if (!tiles_.marked()) {
         return {left_, top_, right_, bottom_};
     }
+    constexpr int tile_size = 1 << CoverageTiles::tile_shift;
+    const CoverageTiles::Grid& grid = tiles_.grid();
     Region open{right_ + 1, bottom_ + 1, left_ - 1, top_ - 1};
     const int* const blocks = tiles_.open_blocks();
     for (int b = 0, count = tiles_.open_block_count(); b < count; ++b) {
         const CoverageTiles::Rect r = tiles_.block_rect(blocks[b]);
-        open = {std::min(open.left, r.left), std::min(open.top, r.top),
-                std::max(open.right, r.right), std::max(open.bottom, r.bottom)};
+        for (int y = r.top; y <= r.bottom; y += tile_size) {
+            for (int x = r.left; x <= r.right; x += tile_size) {
+                if (tiles_.to_paint(grid.tile_at(x, y)) != 0) {
+                    open = {std::min(open.left, x), std::min(open.top, y),
+                            std::max(open.right, std::min(x + tile_size - 1, right_)),
+                            std::max(open.bottom, std::min(y + tile_size - 1, bottom_))};
+                }
+            }
+        }
     }
     return open;
 }

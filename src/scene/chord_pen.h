@@ -62,7 +62,7 @@ public:
     bool marked() const { return tiles_.marked(); }
 
     // Where pixels are still to paint, inclusive on every side: the clip rectangle until the pen
-    // has marked it, then the bounds of its open blocks; an empty rectangle once it is done.
+    // has marked it, then the bounds of its open tiles; an empty rectangle once it is done.
     struct Region {
         int left;
         int top;

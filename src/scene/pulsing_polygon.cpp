@@ -7,6 +7,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -133,19 +134,11 @@ void PulsingPolygon::paint(BITMAP* target, DrawCounts* counts) const {
     // nearest the centre cross the whole target, which then fills first; the draw ends once the
     // pen has nothing left to paint.
     for (int apart = vertex_count_ % 2;; apart += 2) {
-        const int below = (vertex_count_ - apart) / 2;
-        const int above = (vertex_count_ + apart) / 2;
-        if ((below < spans.first && above > spans.last) || pen.done()) {
+        const int m = (vertex_count_ - apart) / 2;
+        if ((m < spans.first && vertex_count_ - m > spans.last) || pen.done()) {
             break;
         }
-        for (const int span : {below, above}) {
-            if (span >= spans.first && span <= spans.last) {
-                offered += draw_span(pen, chords, span, clipped);
-            }
-            if (apart == 0) {
-                break;  // n / 2 on its own
-            }
-        }
+        offered += draw_pair(pen, chords, m, spans, clipped);
     }
     if (counts != nullptr) {
         counts->chords_offered += offered;
@@ -155,40 +148,95 @@ void PulsingPolygon::paint(BITMAP* target, DrawCounts* counts) const {
     }
 }
 
-long PulsingPolygon::draw_span(ChordPen& pen, const ChordSelection& chords, int span,
-                               bool clipped) const {
-    long offered = 0;
-    // Once the pen marks what is left to paint, the span starts over with only the chords that
-    // can cross that; it marks once a draw.
-    for (bool marked = pen.marked();; marked = true) {
-        const ChordPen::Region left = pen.region_to_paint();
-        const ChordSelection::Runs runs =
-            clipped ? chords.crossing(span, {left.left, left.top, left.right, left.bottom},
-                                      selection_slack)
-                    : chords.all(span);
-        bool marked_now = false;
-        for (int r = 0; r < runs.count && !marked_now; ++r) {
+namespace {
+
+// The chords of spans m and n - m, numbered around the circle they are tangent to: chord c joins
+// vertex c to vertex c + m for c < n - m, and vertex c - (n - m) to vertex c from there on (a chord
+// of span n - m, from its lower vertex as every chord is drawn). So numbered, their normals turn
+// by one step from each chord to the next all the way round. Held as the runs of c that a
+// selection keeps, in increasing order.
+class PairChords {
+public:
+    void add(const ChordSelection::Runs& runs, long first_c) {
+        for (int r = 0; r < runs.count; ++r) {
             const ChordSelection::Run run = runs.run[static_cast<unsigned>(r)];
-            const SpreadOrder order(run.last - run.first + 1);
-            for (long k = 0, at = 0; k < order.count(); ++k, at = order.next(at)) {
-                if (pen.done()) {
-                    return offered;
-                }
-                const int i = static_cast<int>(run.first + at);
-                const Vertex a = vertex_at(i);
-                const Vertex b = vertex_at(i + span);
-                pen.line(a.x, a.y, b.x, b.y);
-                ++offered;
-                if (pen.marked() != marked) {
-                    marked_now = true;
-                    break;
-                }
-            }
-        }
-        if (!marked_now) {
-            return offered;
+            runs_[static_cast<unsigned>(count_++)] = {run.first + first_c, run.last + first_c};
+            total_ += run.last - run.first + 1;
         }
     }
+    long total() const { return total_; }
+    // The chord at this place of the runs, counted from the first.
+    long at(long place) const {
+        for (int r = 0;; ++r) {
+            const ChordSelection::Run run = runs_[static_cast<unsigned>(r)];
+            if (place <= run.last - run.first) {
+                return run.first + place;
+            }
+            place -= run.last - run.first + 1;
+        }
+    }
+    bool operator==(const PairChords& other) const {
+        return count_ == other.count_ &&
+               std::equal(runs_.begin(), runs_.begin() + count_, other.runs_.begin(),
+                          [](const ChordSelection::Run& a, const ChordSelection::Run& b) {
+                              return a.first == b.first && a.last == b.last;
+                          });
+    }
+
+private:
+    std::array<ChordSelection::Run, 12> runs_{};
+    int count_ = 0;
+    long total_ = 0;
+};
+
+}  // namespace
+
+long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int m,
+                               const Spans& spans, bool clipped) const {
+    const int partner = vertex_count_ - m;
+    // Of the pair's chords, those that can cross what is left to paint.
+    const auto selected = [&] {
+        const ChordPen::Region left = pen.region_to_paint();
+        const ChordSelection::Rect rect{left.left, left.top, left.right, left.bottom};
+        const auto of_span = [&](int span) {
+            return clipped ? chords.crossing(span, rect, selection_slack) : chords.all(span);
+        };
+        PairChords pair;
+        if (m >= spans.first && m <= spans.last) {
+            pair.add(of_span(m), 0);
+        }
+        if (partner != m && partner >= spans.first && partner <= spans.last) {
+            pair.add(of_span(partner), partner);
+        }
+        return pair;
+    };
+
+    PairChords pair = selected();
+    SpreadOrder order(pair.total());
+    bool marked = pen.marked();
+    long offered = 0;
+    for (long k = 0, at = 0; k < order.count() && !pen.done(); ++k, at = order.next(at)) {
+        const long c = pair.at(at);
+        const int from = static_cast<int>(c < partner ? c : c - partner);
+        const int to = static_cast<int>(c < partner ? c + m : c);
+        const Vertex a = vertex_at(from);
+        const Vertex b = vertex_at(to);
+        pen.line(a.x, a.y, b.x, b.y);
+        ++offered;
+        if (pen.marked() != marked) {
+            // It marks once a draw. What is left to paint may now lie in a few blocks, and the
+            // chords that cannot cross them go; where it does not, the visit goes on where it was.
+            marked = true;
+            PairChords left = selected();
+            if (!(left == pair)) {
+                pair = left;
+                order = SpreadOrder(pair.total());
+                k = -1;
+                at = order.count() - order.stride();  // the step below brings it to 0
+            }
+        }
+    }
+    return offered;
 }
 
 PulsingPolygon::Spans PulsingPolygon::spans_that_can_land(BITMAP* target) const {

@@ -86,8 +86,9 @@ private:
     // Brings the arrays up to date, if an update has moved the figure since they were filled.
     void fill_vertices() const;
     void paint(BITMAP* target, DrawCounts* counts) const;
-    // Offers the pen the chords of one span that can still paint; returns how many.
-    long draw_span(ChordPen& pen, const ChordSelection& chords, int span, bool clipped) const;
+    // Offers the pen the chords of spans m and n - m that can still paint; returns how many.
+    long draw_pair(ChordPen& pen, const ChordSelection& chords, int m, const Spans& spans,
+                   bool clipped) const;
     // The ideal distance from the centre of the chords that pass nearest it.
     double nearest_chord_distance() const;
 
