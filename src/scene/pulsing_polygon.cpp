@@ -28,6 +28,8 @@ constexpr int min_radius_gain_per_growth = 7;
 // its ideal line. One more pixel covers the rounding of the vertices' angles, cosines and sines
 // and of the bounds drawn from this (all far below a pixel for any radius a run reaches).
 constexpr double path_slack = std::numbers::sqrt2 + 0.5 + 1.0;
+// Up to this many vertices a draw works them all out at once.
+constexpr int vertices_worth_filling = 8192;
 // The chords offered for what is left to paint allow one pixel more.
 constexpr double selection_slack = path_slack + 1.0;
 
@@ -124,6 +126,11 @@ void PulsingPolygon::paint(BITMAP* target, DrawCounts* counts) const {
     // only looks there to decide when to mark what is left to paint, which changes no pixel, so
     // the disc errs wide: a look that never saw the rim painted would never let the pen mark.
     pen.expect_unpainted_disc(center_x_, center_y_, nearest_chord_distance() + path_slack);
+    // A draw visits some thousands of chords: up to about twice as many vertices, it costs less
+    // to work out every vertex once than two for every chord.
+    if (vertex_count_ <= vertices_worth_filling) {
+        fill_vertices();
+    }
     const Spans spans = spans_that_can_land(target);
     const ChordSelection chords(vertex_count_, center_x_, center_y_, radius_, angle_step_,
                                 rotation_);
@@ -219,15 +226,24 @@ long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int 
         const long c = pair.at(at);
         const int from = static_cast<int>(c < partner ? c : c - partner);
         const int to = static_cast<int>(c < partner ? c + m : c);
-        const Vertex a = vertex_at(from);
-        const Vertex b = vertex_at(to);
-        pen.line(a.x, a.y, b.x, b.y);
+        if (vertices_stale_) {
+            const Vertex a = vertex_at(from);
+            const Vertex b = vertex_at(to);
+            pen.line(a.x, a.y, b.x, b.y);
+        } else {
+            pen.line(vertex_x_[from], vertex_y_[from], vertex_x_[to], vertex_y_[to]);
+        }
         ++offered;
         if (pen.marked() != marked) {
             // It marks once a draw. What is left to paint may now lie in a few blocks, and the
             // chords that cannot cross them go; where it does not, the visit goes on where it was.
             marked = true;
             PairChords left = selected();
+            if (left.total() > vertex_count_ / 2) {
+                // What is left lies all round the centre (the rim of an odd figure's hole):
+                // most vertices will be read, twice.
+                fill_vertices();
+            }
             if (!(left == pair)) {
                 pair = left;
                 order = SpreadOrder(pair.total());
