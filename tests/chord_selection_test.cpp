@@ -12,6 +12,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -145,22 +146,34 @@ TEST(ChordSelectionTest, HoldsEveryChordThatLands) {
     EXPECT_LT(tally.selected, tally.chords / 4);
 }
 
-// A span's chords in the draw's order: every one once, whatever the count.
-TEST(SpreadOrderTest, VisitsEveryPlaceOnceWithAStrideNearTheGoldenSection) {
-    for (long count : {1L, 2L, 3L, 4L, 10L, 12L, 48000L, 48001L, 96000L}) {
-        const SpreadOrder order(count);
-        EXPECT_EQ(std::gcd(order.stride(), count), 1) << count;
+// A span's chords in the draw's order: every one once, whatever the count, and at every point of
+// the visit spread over the whole run, so that a window fills after a number of chords set by its
+// size: after k places, no gap between visited places (counted round the run) is wider than
+// 4 count / k.
+TEST(SpreadOrderTest, VisitsEveryPlaceOnceSpreadOverTheRunAtEveryPoint) {
+    for (long count : {0L, 1L, 2L, 3L, 10L, 12L, 1000L, 48000L, 48001L, 96000L}) {
+        SpreadOrder order(count);
         std::vector<bool> seen(static_cast<std::size_t>(count));
-        long at = 0;
-        for (long k = 0; k < count; ++k, at = order.next(at)) {
+        std::vector<long> visited;
+        while (order.any_left()) {
+            const long at = order.next();
+            ASSERT_GE(at, 0);
+            ASSERT_LT(at, count);
             ASSERT_FALSE(seen[static_cast<std::size_t>(at)]) << count << ": " << at << " twice";
             seen[static_cast<std::size_t>(at)] = true;
+            visited.push_back(at);
+            const auto k = static_cast<long>(visited.size());
+            if (k >= 2 && (k & (k - 1)) == 0 && k <= count / 4) {
+                std::vector<long> sorted = visited;
+                std::sort(sorted.begin(), sorted.end());
+                long widest = sorted.front() + count - sorted.back();
+                for (std::size_t v = 1; v < sorted.size(); ++v) {
+                    widest = std::max(widest, sorted[v] - sorted[v - 1]);
+                }
+                EXPECT_LE(widest, 4 * count / k) << count << " after " << k;
+            }
         }
-        if (count >= 100) {
-            EXPECT_NEAR(static_cast<double>(order.stride()) / static_cast<double>(count), 0.382,
-                        0.01)
-                << count;
-        }
+        EXPECT_EQ(static_cast<long>(visited.size()), count);
     }
 }
 

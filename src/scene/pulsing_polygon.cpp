@@ -222,8 +222,8 @@ long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int 
     SpreadOrder order(pair.total());
     bool marked = pen.marked();
     long offered = 0;
-    for (long k = 0, at = 0; k < order.count() && !pen.done(); ++k, at = order.next(at)) {
-        const long c = pair.at(at);
+    while (order.any_left() && !pen.done()) {
+        const long c = pair.at(order.next());
         const int from = static_cast<int>(c < partner ? c : c - partner);
         const int to = static_cast<int>(c < partner ? c + m : c);
         if (vertices_stale_) {
@@ -235,10 +235,10 @@ long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int 
         }
         ++offered;
         if (pen.marked() != marked) {
-            // It marks once a draw. What is left to paint may now lie in a few blocks, and the
+            // It marks once a draw. What is left to paint may now lie in a few tiles, and the
             // chords that cannot cross them go; where it does not, the visit goes on where it was.
             marked = true;
-            PairChords left = selected();
+            const PairChords left = selected();
             if (left.total() > vertex_count_ / 2) {
                 // What is left lies all round the centre (the rim of an odd figure's hole):
                 // most vertices will be read, twice.
@@ -247,8 +247,6 @@ long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int 
             if (!(left == pair)) {
                 pair = left;
                 order = SpreadOrder(pair.total());
-                k = -1;
-                at = order.count() - order.stride();  // the step below brings it to 0
             }
         }
     }

@@ -1,21 +1,30 @@
 #include "scene/spread_order.h"
 
-#include <cmath>
-#include <numeric>
-
 namespace {
 
-// 1 / phi^2 = 2 - phi: the golden section's smaller part.
-constexpr double golden_fraction = 0.38196601125010515;
+unsigned long reversed(unsigned long value, int bits) {
+    unsigned long result = 0;
+    for (int b = 0; b < bits; ++b) {
+        result = (result << 1) | ((value >> b) & 1);
+    }
+    return result;
+}
 
 }  // namespace
 
-SpreadOrder::SpreadOrder(long count) : count_(count), stride_(1) {
-    if (count > 2) {
-        long stride = std::lround(static_cast<double>(count) * golden_fraction);
-        while (std::gcd(stride, count) != 1) {
-            ++stride;
+SpreadOrder::SpreadOrder(long count) : count_(count < 0 ? 0 : count), bits_(0) {
+    while ((1L << bits_) < count_) {
+        ++bits_;
+    }
+}
+
+long SpreadOrder::next() {
+    // At most every other number of the bits' range lies past count: a step or two.
+    for (;;) {
+        const auto place = static_cast<long>(reversed(counter_++, bits_));
+        if (place < count_) {
+            ++visited_;
+            return place;
         }
-        stride_ = stride;
     }
 }
