@@ -384,7 +384,8 @@ ChordPen::ChordPen(BITMAP* target, int color)
       right_(target->cr - 1),
       bottom_(target->cb - 1),
       next_look_(first_look(right_ - left_ + 1L, bottom_ - top_ + 1L)),
-      look_every_(next_look_ / 4) {}
+      look_every_(next_look_ / 4),
+      open_bounds_{left_, top_, right_, bottom_} {}
 
 bool ChordPen::hands_to_library(int x1, int y1, int x2, int y2) const {
     return bytes_per_pixel_ == 0 || !within_limit(x1) || !within_limit(y1) || !within_limit(x2) ||
@@ -407,7 +408,9 @@ void ChordPen::line(int x1, int y1, int x2, int y2) {
     if (tiles_.marked() && (tiles_.done() || !near_open_block(x1, y1, x2, y2))) {
         return;
     }
-    const Path path = landing_path(x1, y1, x2, y2, left_, top_, right_, bottom_);
+    const Region& within = tiles_.marked() ? open_bounds_ : Region{left_, top_, right_, bottom_};
+    const Path path =
+        landing_path(x1, y1, x2, y2, within.left, within.top, within.right, within.bottom);
     if (path.steps.first > path.steps.last) {
         return;
     }
@@ -471,7 +474,7 @@ bool ChordPen::looks_painted() const {
     return true;
 }
 
-ChordPen::Region ChordPen::region_to_paint() const {
+ChordPen::Region ChordPen::region_to_paint() {
     if (!tiles_.marked()) {
         return {left_, top_, right_, bottom_};
     }
@@ -491,6 +494,7 @@ ChordPen::Region ChordPen::region_to_paint() const {
             }
         }
     }
+    open_bounds_ = open;
     return open;
 }
 
