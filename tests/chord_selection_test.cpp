@@ -174,6 +174,13 @@ TEST(SpreadOrderTest, VisitsEveryPlaceOnceSpreadOverTheRunAtEveryPoint) {
             }
         }
         EXPECT_EQ(static_cast<long>(visited.size()), count);
+
+        SpreadOrder in_sequence(count, SpreadOrder::in_sequence);
+        for (long at = 0; at < count; ++at) {
+            ASSERT_TRUE(in_sequence.any_left());
+            ASSERT_EQ(in_sequence.next(), at);
+        }
+        EXPECT_FALSE(in_sequence.any_left());
     }
 }
 

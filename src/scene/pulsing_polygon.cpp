@@ -240,11 +240,13 @@ long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int 
             marked = true;
             const PairChords left = selected();
             if (left.total() > vertex_count_ / 2) {
-                // What is left lies all round the centre (the rim of an odd figure's hole):
-                // most vertices will be read, twice.
+                // What is left lies all round the centre, the rim of an odd figure's hole, which
+                // every chord of the pair touches and none fills: each will be walked, and most
+                // vertices read twice, best one after another.
                 fill_vertices();
-            }
-            if (!(left == pair)) {
+                pair = left;
+                order = SpreadOrder(pair.total(), SpreadOrder::in_sequence);
+            } else if (!(left == pair)) {
                 pair = left;
                 order = SpreadOrder(pair.total());
             }

@@ -6,9 +6,14 @@
 // visited so far then spread over all the run's directions at any point of the visit, the gaps
 // between them within a factor of four of one another, whatever the run's length: a window is
 // covered after a number of chords set by its size, not by the run's length.
+//
+// An order made `in_sequence` visits 0, 1, 2, ... instead: where every place will be visited
+// anyway, reading neighbours one after another costs less.
 class SpreadOrder {
 public:
-    explicit SpreadOrder(long count);
+    enum Kind { spread, in_sequence };
+
+    explicit SpreadOrder(long count, Kind kind = spread);
 
     long count() const { return count_; }
     bool any_left() const { return visited_ < count_; }
@@ -17,6 +22,7 @@ public:
 
 private:
     long count_;
+    Kind kind_;
     int bits_;
     unsigned long counter_ = 0;
     long visited_ = 0;
