@@ -324,19 +324,22 @@ const bool registered = [] {
     }
     for (const auto& w : frame_windows) {
         // A plain frame of 1000 vertices at the top of its pulse takes some 9 s: the plain
-        // frames run from the bottom only, but at 10 and 100 vertices.
-        const auto configure = [w](benchmark::internal::Benchmark* b, bool with_top) {
-            b->ArgNames({"n", "phase"})->Args({w.vertex_count, bottom});
-            if (with_top) {
-                b->Args({w.vertex_count, top});
-            }
-            b->Iterations(w.frames)->Unit(benchmark::kMillisecond)->UseRealTime();
+        // frames run from the bottom only, but at 10 and 100 vertices. From the top, at most
+        // 16 frames: late in a run the radius falls below its lower bound some 20 frames after
+        // the top, and a window must not reach the next vertex count.
+        const auto configure = [w](benchmark::internal::Benchmark* b, Phase phase) {
+            b->ArgNames({"n", "phase"})
+                ->Args({w.vertex_count, phase})
+                ->Iterations(phase == bottom ? w.frames : std::min(w.frames, 16))
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         };
-        if (w.plain) {
-            configure(benchmark::RegisterBenchmark("BM_FramePlain", BM_FramePlain),
-                      w.vertex_count <= 100);
+        for (const Phase phase : {bottom, top}) {
+            if (w.plain && (phase == bottom || w.vertex_count <= 100)) {
+                configure(benchmark::RegisterBenchmark("BM_FramePlain", BM_FramePlain), phase);
+            }
+            configure(benchmark::RegisterBenchmark("BM_FrameDraw", BM_FrameDraw), phase);
         }
-        configure(benchmark::RegisterBenchmark("BM_FrameDraw", BM_FrameDraw), true);
     }
     auto* const update = benchmark::RegisterBenchmark("BM_PolygonUpdate", BM_PolygonUpdate);
     update->ArgName("n")->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -137,9 +137,10 @@ void PulsingPolygon::paint(BITMAP* target, DrawCounts* counts) const {
     const bool clipped = get_clip_state(target) != 0;
     long offered = 0;
     // From the chords nearest a diameter outward, a pair of spans at a time: spans m and n - m lie
-    // at the same distance from the centre and hold between them every turn of it. The chords
-    // nearest the centre cross the whole target, which then fills first; the draw ends once the
-    // pen has nothing left to paint.
+    // at the same distance from the centre and hold between them every turn of it. Of each pair,
+    // the chords that can cross what is left to paint, spread over every direction (draw_pair).
+    // The chords nearest the centre cross the whole target, which then fills first; the draw
+    // ends once the pen has nothing left to paint.
     for (int apart = vertex_count_ % 2;; apart += 2) {
         const int m = (vertex_count_ - apart) / 2;
         if ((m < spans.first && vertex_count_ - m > spans.last) || pen.done()) {
