@@ -10,8 +10,11 @@
 # figure is drawn over its own frame's gradient, restored outside the timing before each draw,
 # at the bottom of a pulse (phase:0, the first frame with n vertices) and at its top (phase:1,
 # the largest radius of that cycle); a draw is first checked to paint, over that gradient,
-# exactly what the library paints. Whole frames time a fixed run of consecutive frames from the
-# bottom of a pulse (40 at 10, 100 and 3152 vertices, four at 523, two at 1000).
+# exactly what the library paints (past 3152 vertices, what the chord pen's plain clipped path
+# paints for every chord that can land). Whole frames time a fixed run of consecutive frames from
+# the bottom of a pulse (40 at 10, 100, 1001, 3152, 6107, 6108, 24 000, 24 001, 96 000 and
+# 96 001 vertices, four at 523, two at 1000) and from its top (at most 16), and the run ends with
+# the program's frames odd beside even and the worst late frame against the worst early one.
 #
 # Five repetitions of each benchmark, randomly interleaved so that a slow spell of the machine
 # does not fall on one benchmark alone; the medians count. The plain figure of 2000 vertices

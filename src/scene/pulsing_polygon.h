@@ -23,8 +23,8 @@ public:
     };
 
     // What one draw did, for tests and benchmarks that bound a frame's work: chords handed to
-    // the pen (each computing its two vertices), chords whose pixels it walked, pixels written,
-    // and stretches of a tile walked once the pen had marked what was left to paint.
+    // the pen, chords whose pixels it walked, pixels written, and stretches of a tile walked once
+    // the pen had marked what was left to paint.
     struct DrawCounts {
         long chords_offered = 0;
         long lines_walked = 0;
@@ -52,8 +52,8 @@ public:
     // The same chords, one library `line` and one `makecol` each: the reference that draw()
     // must match pixel for pixel.
     void draw_with_library(BITMAP* target) const;
-    // Grows the vertex arrays by n entries without computing them: call compute_vertices() or
-    // update() before the next draw().
+    // Grows the vertex arrays by n entries without computing them: they are worked out when next
+    // read (compute_vertices() works them all out now).
     void add_vertices(int n);
     void compute_vertices();
 
