@@ -102,6 +102,7 @@ public:
                         of(row.plain, row.draw).c_str());
         }
         print_growth();
+        print_late_frames();
     }
 
 private:
@@ -180,6 +181,62 @@ private:
                     late->second.seconds / soon->second.seconds,
                     late->second.cpu_seconds / soon->second.cpu_seconds,
                     of(soon->second, late->second).c_str());
+    }
+
+    // Whole frames of the program's draws at every vertex count timed, bottom and top of the
+    // pulse; each odd count beside the even one next to it; and the worst frame past 6000 vertices
+    // as a multiple of the worst up to 1001.
+    void print_late_frames() const {
+        struct Frame {
+            long n;
+            int phase;
+            Time time;
+        };
+        std::vector<Frame> frames;
+        for (const auto& [key, time] : times_) {
+            if (key.first == "BM_FrameDraw") {
+                const Arguments a = parse(key.second);
+                frames.push_back({a.number, a.phase, time});
+            }
+        }
+        if (frames.empty()) {
+            return;
+        }
+        std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) {
+            return std::tie(a.phase, a.n) < std::tie(b.phase, b.n);
+        });
+        std::printf("\n%-25s %10s %10s %9s\n", "program's frames", "time", "(cpu)", "odd/even");
+        const Frame* worst_early = nullptr;
+        const Frame* worst_late = nullptr;
+        for (const Frame& f : frames) {
+            std::string ratio;
+            if (f.n % 2 == 1) {
+                for (const Frame& g : frames) {
+                    if (g.phase == f.phase && (g.n == f.n - 1 || g.n == f.n + 1) && g.n % 2 == 0) {
+                        char text[16];
+                        std::snprintf(text, sizeof text, "%.2f", f.time.seconds / g.time.seconds);
+                        ratio = text;
+                    }
+                }
+            }
+            std::printf("%-25s %10s %10s %9s\n",
+                        ("frame n:" + std::to_string(f.n) + (f.phase == 1 ? " top" : " bottom")).c_str(),
+                        duration(f.time.seconds).c_str(), duration(f.time.cpu_seconds).c_str(),
+                        ratio.c_str());
+            const Frame*& worst = f.n <= 1001 ? worst_early : f.n > 6000 ? worst_late : worst_early;
+            if (f.n <= 1001 || f.n > 6000) {
+                if (worst == nullptr || f.time.seconds > worst->time.seconds) {
+                    worst = &f;
+                }
+            }
+        }
+        if (worst_early != nullptr && worst_late != nullptr) {
+            std::printf("worst frame past n:6000 / worst up to n:1001: %s / %s = %.2f; at most 1.5 "
+                        "wanted\n",
+                        duration(worst_late->time.seconds).c_str(),
+                        duration(worst_early->time.seconds).c_str(),
+                        worst_late->time.seconds / worst_early->time.seconds);
+        }
     }
 
     std::map<std::pair<std::string, std::string>, Time> times_;

@@ -1,9 +1,9 @@
 // A long comparison of the chord pen with the library's `line`, beyond what the test command has
 // time for, at every depth: millions of random segments on a cleared bitmap; random segments
 // through a pen that has marked which pixels still lack its colour, over a background that
-// mostly holds it already; and the program's frames up to 3152 vertices, each over several
-// starting targets (how long it takes: docs/exactness.md). Needs no display. Stops at the first
-// difference and says how to repeat it.
+// mostly holds it already; and the program's frames up to 96 001 vertices (past 3152 against the
+// chord pen's plain clipped path), each over several starting targets (how long it takes:
+// docs/exactness.md). Needs no display. Stops at the first difference and says how to repeat it.
 //
 //   polypulse_chord_soak [--segments=N] [--seed=S] [--no-frames]
 //
@@ -327,6 +327,12 @@ constexpr int noise_margin = 64;
 // like its back buffer.
 class FrameJudge {
 public:
+    // Past this many vertices the library would take minutes a frame: the judge there is every
+    // chord of every span that can land through the chord pen's plain clipped path, which the
+    // segments above and the tests hold equal to the library's `line`; and the spans are held to
+    // the chords that land, one by one, only up to here (their number grows with n squared).
+    static constexpr int largest_library_judged = 3152;
+
     explicit FrameJudge(std::uint64_t seed) : seed_(seed) {
         for (int depth : color_depths) {
             const ColorDepthScope scope(depth);
@@ -400,7 +406,11 @@ private:
         set_clip_rect(expected, clip.left, clip.top, clip.right, clip.bottom);
 
         polygon.draw(drawn);
-        draw_with_library_where_it_can_paint(polygon, expected);
+        if (polygon.vertex_count() <= largest_library_judged) {
+            draw_with_library_where_it_can_paint(polygon, expected);
+        } else {
+            draw_through_plain_path(polygon, expected);
+        }
         const std::string difference = first_difference(b.drawn.get(), b.expected.get());
         // Over a cleared bitmap the figure shows in every frame.
         const bool nothing = target.start == Start::cleared && !target.sub_bitmap &&
@@ -418,7 +428,8 @@ private:
                         difference.empty() ? "nothing painted" : difference.c_str());
             return false;
         }
-        return !check_spans || spans_hold(polygon, frame, phase, drawn, target);
+        return !check_spans || polygon.vertex_count() > largest_library_judged ||
+               spans_hold(polygon, frame, phase, drawn, target);
     }
 
     // Every chord that can land in the target's clip rectangle has a span that the figure's
@@ -457,9 +468,10 @@ private:
     std::vector<Bitmaps> bitmaps_;
 };
 
-// Past every growth step up to 200 vertices, one vertex at a time; then these.
+// Past every growth step up to 200 vertices, one vertex at a time; then these: odd and even
+// counts side by side late in a run, up to some fourteen hours into it.
 constexpr int every_step_up_to = 200;
-constexpr int milestones[] = {297, 523, 1000, 2000, 3152};
+constexpr int milestones[] = {297, 523, 1000, 2000, 3152, 6107, 6108, 24000, 24001, 96000, 96001};
 
 bool judged(int vertex_count) {
     return vertex_count <= every_step_up_to ||

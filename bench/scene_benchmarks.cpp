@@ -109,8 +109,14 @@ std::unique_ptr<ProgramScene> scene_in_pulse(int vertex_count, Phase phase) {
     return scene;
 }
 
+// Past this the library takes minutes to draw a figure's chords that land; the check draws them
+// through the chord pen's plain clipped path instead, which the tests hold equal to the library's
+// `line`.
+constexpr int largest_library_checked_vertex_count = 3152;
+
 // Kept for all the benchmarks that ask for it: reaching 2000 vertices takes some 84 000
-// updates, 3152 some 135 000.
+// updates, 3152 some 135 000, 96 001 some 4.3 million (about a second: an update computes no
+// vertex).
 const ProgramScene& scene_at(int vertex_count, Phase phase) {
     static std::map<std::pair<int, Phase>, std::unique_ptr<ProgramScene>> scenes;
     std::unique_ptr<ProgramScene>& scene = scenes[{vertex_count, phase}];
@@ -142,7 +148,11 @@ const std::string& figure_difference(int vertex_count, Phase phase) {
     const UniqueBitmap drawn = with_gradient(scene);
     const UniqueBitmap expected = with_gradient(scene);
     scene.polygon.draw(drawn.get());
-    draw_with_library_where_it_can_paint(scene.polygon, expected.get());
+    if (vertex_count <= largest_library_checked_vertex_count) {
+        draw_with_library_where_it_can_paint(scene.polygon, expected.get());
+    } else {
+        draw_through_plain_path(scene.polygon, expected.get());
+    }
     return checked[{vertex_count, phase}] = first_difference(drawn.get(), expected.get());
 }
 
@@ -258,7 +268,8 @@ void BM_FrameDraw(benchmark::State& state) { frames<false>(state); }
 // the plain draws; 2000 lies far beyond what they ever reached, and 3152 (frame 135 189) is
 // where a run with the program's draws stood after an hour before the figure passed over what is
 // painted already.
-constexpr int vertex_counts[] = {10, 100, 297, 523, 1000, 2000, 3152};
+constexpr int vertex_counts[] = {10,   100,  297,   523,   1000,  1001,  2000, 3152,
+                                 6107, 6108, 24000, 24001, 96000, 96001};
 // A plain figure of 2000 vertices takes some 25 s at the bottom of its pulse and twice that at
 // the top, so its benchmarks run three repetitions instead of the command line's five. Every
 // plain figure from 1000 vertices on runs one iteration a repetition: the library stops at the
@@ -272,12 +283,15 @@ constexpr int largest_plain_vertex_count = 2000;
 // A pulse lasts 44 frames at each of these vertex counts from 100 on, rising for 22: 40 frames
 // from its bottom at 100 and at 3152 vertices take in the same stretch of the pulse, so that
 // their costs compare. At 3152 only the program's draws are timed.
+// Late in a run, odd and even counts side by side, from the bottom and from the top of a pulse.
 constexpr struct {
     int vertex_count;
     int frames;
     bool plain;  // whether the plain draws are timed too
-} frame_windows[] = {
-    {10, 40, true}, {100, 40, true}, {523, 4, true}, {1000, 2, true}, {3152, 40, false}};
+} frame_windows[] = {{10, 40, true},     {100, 40, true},    {523, 4, true},
+                     {1000, 2, true},    {1001, 40, false},  {3152, 40, false},
+                     {6107, 40, false},  {6108, 40, false},  {24000, 40, false},
+                     {24001, 40, false}, {96000, 40, false}, {96001, 40, false}};
 
 using Function = void (*)(benchmark::State&);
 
@@ -310,13 +324,23 @@ const bool registered = [] {
             });
     }
     for (const auto& w : frame_windows) {
-        register_pair("Frame", BM_FramePlain, BM_FrameDraw, w.plain, [w](auto* b) {
+        // A plain frame of 1000 vertices at the top of its pulse takes some 9 s: the plain
+        // frames run from the bottom only, but at 10 and 100 vertices. From the top, at most
+        // 16 frames: late in a run the radius falls below its lower bound some 20 frames after
+        // the top, and a window must not reach the next vertex count.
+        const auto configure = [w](benchmark::internal::Benchmark* b, Phase phase) {
             b->ArgNames({"n", "phase"})
-                ->Args({w.vertex_count, bottom})
-                ->Iterations(w.frames)
+                ->Args({w.vertex_count, phase})
+                ->Iterations(phase == bottom ? w.frames : std::min(w.frames, 16))
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-        });
+        };
+        for (const Phase phase : {bottom, top}) {
+            if (w.plain && (phase == bottom || w.vertex_count <= 100)) {
+                configure(benchmark::RegisterBenchmark("BM_FramePlain", BM_FramePlain), phase);
+            }
+            configure(benchmark::RegisterBenchmark("BM_FrameDraw", BM_FrameDraw), phase);
+        }
     }
     auto* const update = benchmark::RegisterBenchmark("BM_PolygonUpdate", BM_PolygonUpdate);
     update->ArgName("n")->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -3,6 +3,7 @@
 // What the chord comparisons share: random segments of every kind the chord pen must get right,
 // and the library's own draw of a figure.
 #include "bitmap_comparison.h"
+#include "scene/chord_pen.h"
 #include "scene/pulsing_polygon.h"
 
 #include <allegro.h>
@@ -103,6 +104,26 @@ inline void draw_with_library_where_it_can_paint(const PulsingPolygon& polygon, 
                 continue;
             }
             line(target, x1, y1, x2, y2, makecol(255, 255, 255));
+        }
+    }
+}
+
+// Every chord of every span that can land (PulsingPolygon::spans_that_can_land, which tests of its
+// own hold to every chord that lands) through the chord pen's plain clipped path: a pen of its own
+// for each chord, which never marks what is left to paint, and so writes every step of the
+// library's path that lands in the clip rectangle, whatever the target holds, in the order of i.
+// The chord pen tests hold that path equal to the library's `line`; this stands in for the
+// library where a figure's chords are too many and too long for it (past a few thousand vertices
+// a chord is tens of thousands of pixels long, and the library walks every one of them).
+inline void draw_through_plain_path(const PulsingPolygon& polygon, BITMAP* target) {
+    const int n = polygon.vertex_count();
+    const PulsingPolygon::Spans spans = polygon.spans_that_can_land(target);
+    const int white = makecol(255, 255, 255);
+    for (int span = spans.first; span <= spans.last; ++span) {
+        for (int i = 0; i + span < n; ++i) {
+            ChordPen(target, white)
+                .line(polygon.vertex_x(i), polygon.vertex_y(i), polygon.vertex_x(i + span),
+                      polygon.vertex_y(i + span));
         }
     }
 }

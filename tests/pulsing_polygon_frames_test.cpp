@@ -266,6 +266,32 @@ TEST_P(PolygonFramesTest, SmallFiguresAgainstSmallClipRectangles) {
     }
 }
 
+// Late in a run, past what the library can draw in a test's time: the bottom and the top of the
+// pulse at 6107 and 6108 vertices (about 52 minutes into a run) and at 24 000 and 24 001 (three
+// and a half hours), odd and even counts side by side, against every chord of every span that can
+// land through the plain clipped path. Over noise that is partly white at 32 bits, over a cleared
+// target at every depth.
+TEST_P(PolygonFramesTest, LateFiguresAgainstThePlainPath) {
+    const std::uint64_t seed = 0x1a7e'0000u + static_cast<std::uint64_t>(GetParam());
+    ProgramRun run;
+    for (int n : {6107, 6108, 24000, 24001}) {
+        run.advance_to_bottom(n);
+        for (int phase = 0; phase < 2; ++phase) {
+            if (phase == 1) {
+                run.advance_to_top();
+            }
+            const Fill fill = GetParam() == 32 && n % 2 == 1 ? noise(seed) : filled_with(0);
+            fill(drawn_.get());
+            fill(expected_.get());
+            run.polygon.draw(drawn_.get());
+            draw_through_plain_path(run.polygon, expected_.get());
+            ASSERT_EQ(first_difference(drawn_.get(), expected_.get()), "")
+                << run.where() << " (seed " << seed << ")";
+            ASSERT_FALSE(blank(expected_.get())) << run.where();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, PolygonFramesTest, testing::ValuesIn(color_depths),
                          [](const testing::TestParamInfo<int>& depth) {
                              return std::to_string(depth.param) + "_bits";

@@ -180,7 +180,8 @@ Position position_at(const Axis& major, const Axis& minor, Wide k) {
 
 // Writes every step of the path that lands.
 template <bool XMajor, int Bytes>
-void write_all(BITMAP* target, std::uint32_t value, const Path& path) {
+void write_all(BITMAP* target, std::uint32_t value, const Path& path, ChordPen::Counts& counts) {
+    counts.pixels_written += static_cast<long>(path.steps.last - path.steps.first + 1);
     unsigned char* const* const rows = target->line;
     const Stride stride(path);
     Position at = position_at(path.major, path.minor, path.steps.first);
@@ -246,7 +247,7 @@ bool for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide
 // could learn.
 template <bool XMajor, int Bytes>
 bool write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, CoverageTiles& tiles,
-                      int minor_high) {
+                      int minor_high, ChordPen::Counts& counts) {
     constexpr int tile_shift = CoverageTiles::tile_shift;
     constexpr Wide within_tile = (Wide{1} << tile_shift) - 1;
     // Locals only, in the loops: see CoverageTiles::Grid.
@@ -272,6 +273,8 @@ bool write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, Cov
         if ((to_paint | tiles.to_paint(last_tile)) == 0) {
             return true;
         }
+        ++counts.tile_stretches;
+        counts.pixels_written += static_cast<long>(length);
         // The pixel's place within its tile, along and across.
         Wide major_in_tile = (at.along - major_origin) & within_tile;
         Wide minor_in_tile = (at.across - minor_origin) & within_tile;
@@ -313,17 +316,17 @@ bool write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, Cov
 
 template <int Bytes>
 void write(BITMAP* target, std::uint32_t value, const Path& path, CoverageTiles& tiles, int right,
-           int bottom) {
+           int bottom, ChordPen::Counts& counts) {
     if (!tiles.marked()) {
         if (path.x_major) {
-            write_all<true, Bytes>(target, value, path);
+            write_all<true, Bytes>(target, value, path, counts);
         } else {
-            write_all<false, Bytes>(target, value, path);
+            write_all<false, Bytes>(target, value, path, counts);
         }
     } else if (path.x_major) {
-        write_open_tiles<true, Bytes>(target, value, path, tiles, bottom);
+        write_open_tiles<true, Bytes>(target, value, path, tiles, bottom, counts);
     } else {
-        write_open_tiles<false, Bytes>(target, value, path, tiles, right);
+        write_open_tiles<false, Bytes>(target, value, path, tiles, right, counts);
     }
 }
 
@@ -381,7 +384,8 @@ ChordPen::ChordPen(BITMAP* target, int color)
       right_(target->cr - 1),
       bottom_(target->cb - 1),
       next_look_(first_look(right_ - left_ + 1L, bottom_ - top_ + 1L)),
-      look_every_(next_look_ / 4) {}
+      look_every_(next_look_ / 4),
+      open_bounds_{left_, top_, right_, bottom_} {}
 
 bool ChordPen::hands_to_library(int x1, int y1, int x2, int y2) const {
     return bytes_per_pixel_ == 0 || !within_limit(x1) || !within_limit(y1) || !within_limit(x2) ||
@@ -404,10 +408,13 @@ void ChordPen::line(int x1, int y1, int x2, int y2) {
     if (tiles_.marked() && (tiles_.done() || !near_open_block(x1, y1, x2, y2))) {
         return;
     }
-    const Path path = landing_path(x1, y1, x2, y2, left_, top_, right_, bottom_);
+    const Region& within = tiles_.marked() ? open_bounds_ : Region{left_, top_, right_, bottom_};
+    const Path path =
+        landing_path(x1, y1, x2, y2, within.left, within.top, within.right, within.bottom);
     if (path.steps.first > path.steps.last) {
         return;
     }
+    ++counts_.lines_walked;
     if (!tiles_.marked()) {
         written_ += static_cast<long>(path.steps.last - path.steps.first + 1);
         if (written_ >= next_look_) {
@@ -419,16 +426,16 @@ void ChordPen::line(int x1, int y1, int x2, int y2) {
     }
     switch (bytes_per_pixel_) {
     case 1:
-        write<1>(target_, value_, path, tiles_, right_, bottom_);
+        write<1>(target_, value_, path, tiles_, right_, bottom_, counts_);
         break;
     case 2:
-        write<2>(target_, value_, path, tiles_, right_, bottom_);
+        write<2>(target_, value_, path, tiles_, right_, bottom_, counts_);
         break;
     case 3:
-        write<3>(target_, value_, path, tiles_, right_, bottom_);
+        write<3>(target_, value_, path, tiles_, right_, bottom_, counts_);
         break;
     default:
-        write<4>(target_, value_, path, tiles_, right_, bottom_);
+        write<4>(target_, value_, path, tiles_, right_, bottom_, counts_);
         break;
     }
 }
@@ -465,6 +472,30 @@ bool ChordPen::looks_painted() const {
         }
     }
     return true;
+}
+
+ChordPen::Region ChordPen::region_to_paint() {
+    if (!tiles_.marked()) {
+        return {left_, top_, right_, bottom_};
+    }
+    constexpr int tile_size = 1 << CoverageTiles::tile_shift;
+    const CoverageTiles::Grid& grid = tiles_.grid();
+    Region open{right_ + 1, bottom_ + 1, left_ - 1, top_ - 1};
+    const int* const blocks = tiles_.open_blocks();
+    for (int b = 0, count = tiles_.open_block_count(); b < count; ++b) {
+        const CoverageTiles::Rect r = tiles_.block_rect(blocks[b]);
+        for (int y = r.top; y <= r.bottom; y += tile_size) {
+            for (int x = r.left; x <= r.right; x += tile_size) {
+                if (tiles_.to_paint(grid.tile_at(x, y)) != 0) {
+                    open = {std::min(open.left, x), std::min(open.top, y),
+                            std::max(open.right, std::min(x + tile_size - 1, right_)),
+                            std::max(open.bottom, std::min(y + tile_size - 1, bottom_))};
+                }
+            }
+        }
+    }
+    open_bounds_ = open;
+    return open;
 }
 
 bool ChordPen::near_open_block(int x1, int y1, int x2, int y2) const {

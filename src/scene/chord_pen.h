@@ -58,6 +58,28 @@ public:
 
     // Every pixel of the clip rectangle holds the colour: no further line can change the target.
     bool done() const { return tiles_.marked() && tiles_.done(); }
+    // Whether the pen has marked what is left to paint (by itself, or through mark_coverage()).
+    bool marked() const { return tiles_.marked(); }
+
+    // Where pixels are still to paint, inclusive on every side: the clip rectangle until the pen
+    // has marked it, then the bounds of its open tiles; an empty rectangle once it is done. Once
+    // marked, the pen walks lines only within the bounds it last gave here.
+    struct Region {
+        int left;
+        int top;
+        int right;
+        int bottom;
+    };
+    Region region_to_paint();
+
+    // What the pen has done so far: lines that wrote pixels, pixels written (again where they
+    // already held the colour), and stretches of a tile walked once the pen had marked.
+    struct Counts {
+        long lines_walked = 0;
+        long pixels_written = 0;
+        long tile_stretches = 0;
+    };
+    const Counts& counts() const { return counts_; }
 
 private:
     // Segments this pen leaves to the library's `line`.
@@ -83,4 +105,7 @@ private:
     long next_look_;
     long look_every_;
     CoverageTiles tiles_;
+    // Once marked: the bounds of the open tiles, as last worked out (they only ever shrink).
+    Region open_bounds_;
+    Counts counts_;
 };

@@ -1,0 +1,120 @@
+#include "scene/chord_selection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+// Each end of a run is widened by this many chords: the angles worked out here and those of the
+// vertices are rounded differently, by far less than a chord's turn.
+constexpr double margin_in_chords = 2.0;
+
+}  // namespace
+
+long ChordSelection::Runs::chords() const {
+    long total = 0;
+    for (int r = 0; r < count; ++r) {
+        total += run[static_cast<unsigned>(r)].last - run[static_cast<unsigned>(r)].first + 1;
+    }
+    return total;
+}
+
+ChordSelection::ChordSelection(int vertex_count, int center_x, int center_y, double radius,
+                               double angle_step, double rotation)
+    : vertex_count_(vertex_count),
+      center_x_(center_x),
+      center_y_(center_y),
+      radius_(radius),
+      angle_step_(angle_step),
+      rotation_(rotation) {}
+
+ChordSelection::Runs ChordSelection::all(int span) const {
+    Runs runs;
+    const long count = static_cast<long>(vertex_count_) - span;
+    if (count > 0 && span >= 0) {
+        runs.run[0] = {0, count - 1};
+        runs.count = 1;
+    }
+    return runs;
+}
+
+ChordSelection::Runs ChordSelection::crossing(int span, const Rect& rect, double slack) const {
+    Runs runs;
+    const long count = static_cast<long>(vertex_count_) - span;
+    if (count <= 0 || span < 0 || rect.right < rect.left || rect.bottom < rect.top) {
+        return runs;
+    }
+    // The disc around the rectangle, relative to the figure's centre.
+    const double qx = (rect.left + rect.right) / 2.0 - center_x_;
+    const double qy = (rect.top + rect.bottom) / 2.0 - center_y_;
+    const double rho = std::hypot((rect.right - rect.left) / 2.0, (rect.bottom - rect.top) / 2.0) +
+                       slack;
+    const double distance = radius_ * std::cos(span * angle_step_ / 2.0);
+    const double d = std::hypot(qx, qy);
+    // cos(normal - phi) must lie in [low, high].
+    const double low = d > 0.0 ? (distance - rho) / d : (std::abs(distance) <= rho ? -2.0 : 2.0);
+    const double high = d > 0.0 ? (distance + rho) / d : (std::abs(distance) <= rho ? 2.0 : -2.0);
+    if (high < -1.0 || low > 1.0) {
+        return runs;
+    }
+    if (low <= -1.0 && high >= 1.0) {
+        return all(span);
+    }
+    const double phi = std::atan2(qy, qx);
+    const double inner = std::acos(std::min(high, 1.0));  // 0 when the arcs meet at phi
+    const double outer = std::acos(std::max(low, -1.0));  // pi when they meet opposite it
+    struct Arc {
+        double from;
+        double to;
+    };
+    Arc arcs[2];
+    int arc_count = 0;
+    if (inner <= 0.0) {
+        arcs[arc_count++] = {phi - outer, phi + outer};
+    } else if (outer >= std::numbers::pi) {
+        arcs[arc_count++] = {phi + inner, phi + 2.0 * std::numbers::pi - inner};
+    } else {
+        arcs[arc_count++] = {phi + inner, phi + outer};
+        arcs[arc_count++] = {phi - outer, phi - inner};
+    }
+
+    // Normal angle to i: (angle - rotation) / s - span / 2; a full turn is `period` chords.
+    const double period = 2.0 * std::numbers::pi / angle_step_;
+    const auto index_of = [&](double angle) { return (angle - rotation_) / angle_step_ - span / 2.0; };
+    Run found[6];
+    int found_count = 0;
+    for (int a = 0; a < arc_count; ++a) {
+        double from = index_of(arcs[a].from) - margin_in_chords;
+        double to = index_of(arcs[a].to) + margin_in_chords;
+        if (to - from >= period) {
+            return all(span);
+        }
+        const double turns = std::floor(from / period);
+        from -= turns * period;
+        to -= turns * period;
+        for (const double shift : {-period, 0.0, period}) {
+            const double first = std::max(std::ceil(from + shift), 0.0);
+            const double last = std::min(std::floor(to + shift), static_cast<double>(count - 1));
+            if (first <= last) {
+                found[found_count++] = {static_cast<long>(first), static_cast<long>(last)};
+            }
+        }
+    }
+    // At most six: put in order by insertion.
+    for (int f = 1; f < found_count; ++f) {
+        for (int g = f; g > 0 && found[g].first < found[g - 1].first; --g) {
+            std::swap(found[g], found[g - 1]);
+        }
+    }
+    for (int f = 0; f < found_count; ++f) {
+        Run& last = runs.run[static_cast<unsigned>(runs.count > 0 ? runs.count - 1 : 0)];
+        if (runs.count > 0 && found[f].first <= last.last + 1) {
+            last.last = std::max(last.last, found[f].last);
+        } else {
+            runs.run[static_cast<unsigned>(runs.count++)] = found[f];
+        }
+    }
+    return runs;
+}

@@ -1,0 +1,35 @@
+#include "scene/spread_order.h"
+
+namespace {
+
+unsigned long reversed(unsigned long value, int bits) {
+    unsigned long result = 0;
+    for (int b = 0; b < bits; ++b) {
+        result = (result << 1) | ((value >> b) & 1);
+    }
+    return result;
+}
+
+}  // namespace
+
+SpreadOrder::SpreadOrder(long count, Kind kind)
+    : count_(count < 0 ? 0 : count), kind_(kind), bits_(0) {
+    while ((1L << bits_) < count_) {
+        ++bits_;
+    }
+}
+
+long SpreadOrder::next() {
+    if (kind_ == in_sequence) {
+        ++visited_;
+        return static_cast<long>(counter_++);
+    }
+    // At most every other number of the bits' range lies past count: a step or two.
+    for (;;) {
+        const auto place = static_cast<long>(reversed(counter_++, bits_));
+        if (place < count_) {
+            ++visited_;
+            return place;
+        }
+    }
+}
