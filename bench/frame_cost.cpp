@@ -2,27 +2,32 @@
 // rest) and times the work of its frames twice: with the program's draws and with the plain
 // draws (the library calls the design describes). Writes one line per timed frame for plotting,
 // and prints, for either kind of draw, where a frame's work first outgrows the program's 10 ms
-// rest and what a run shows after one minute, ten minutes and an hour; for the program's draws
-// also the slowest timed frame of that hour, the one a viewer would notice. As in the program,
-// each frame's figure is drawn over that frame's gradient, whose pixels decide how much of the
-// figure's work can be passed over.
+// rest and what a run shows after one minute, ten minutes, one, six and 24 hours; for the
+// program's draws also the slowest timed frame of the first hour and of the whole run. As in the
+// program, each frame's figure is drawn over that frame's gradient, whose pixels decide how much
+// of the figure's work can be passed over.
 //
 //   polypulse_frame_cost [frames [output]]          (defaults: 42000, frame-cost.dat)
 //
-// Every frame is advanced; drawing changes nothing in the scene, so the frames left undrawn do
-// not alter the run. Which frames are drawn follows the plain draws' cost, since they set the
-// tool's pace (some 3.4 s a frame at 1000 vertices, near frame 40 600):
+// Every frame is advanced (the figure's update works out no vertex, so that is cheap at any
+// vertex count); drawing changes nothing in the scene, so the frames left undrawn do not alter
+// the run. Which frames are drawn follows the plain draws' cost while they are timed, since they
+// set the tool's pace (some 3.4 s a frame at 1000 vertices, near frame 40 600), then the run's
+// length:
 //   - while a plain frame takes under 20 ms, every frame is drawn both ways, three times over,
 //     and the fastest of each part counts (a frame is timed once per run, so a stall of the
 //     machine would otherwise pass for the scene's cost);
 //   - then every 10th frame, until a plain frame takes half a second (about frame 20 000), with
 //     the plain draws once and the program's three times;
 //   - then the plain draws every 100th frame, the program's every 10th, up to `frames`;
-//   - past `frames`, only the program's draws, every 100th frame, for as long as a run with
-//     them has not yet lasted an hour (work and rest counted), so that the hour can be told:
-//     with frames of a few milliseconds' work that is far more than 135 000 frames.
-// Most of the run goes in the plain draws of the late frames; how long it took is in
-// docs/frame-cost.md.
+//   - past `frames`, only the program's draws: every 100th frame for as long as a run with them
+//     has not yet lasted an hour (work and rest counted), every 1000th after that until it has
+//     lasted 24 hours, some 4.2 million frames of which about 4 000 are timed.
+// A frame that is not timed counts for a run's length with the work of a straight line between
+// the timed frames either side of it. Late in a run the vertex count changes every 40 frames or
+// so and a frame with an odd count costs several times one with an even count; the strides do
+// not follow the pulse, so the timed frames fall on either parity about equally often and the
+// line between them stands for their mean.
 //
 // Times are the thread's processor time, which other work on a shared machine inflates far less
 // than the wall clock; on an idle machine the two agree. A line on standard error every five
@@ -57,8 +62,9 @@ constexpr int repeats = 3;
 constexpr double every_frame_until_us = 20000.0;
 constexpr double every_10th_until_us = 500000.0;
 constexpr long hour_s = 3600;
-// Beyond `frames`, a run is followed no further than this, whatever the hour says.
-constexpr long last_frame_ever = 1'000'000;
+constexpr long day_s = 24 * hour_s;  // how long a run is followed (at most 8.64 M frames)
+constexpr long stride_past_frames = 100;
+constexpr long stride_past_hour = 1000;
 
 // The parts of one frame's work, in microseconds: the fastest of its timings.
 struct Parts {
@@ -110,21 +116,25 @@ public:
     std::size_t size() const { return samples_.size(); }
     double median_of_last(std::size_t count) const {
         const std::size_t from = samples_.size() > count ? samples_.size() - count : 0;
-        return median(from, samples_.size());
+        return median(from, samples_.size(), any_parity);
     }
 
     struct Moment {
         bool reached;
         long frame;
         int vertices;
-        double frame_ms;  // the work of a frame then (median of the nearby samples) plus rest
+        // Of the timed frames nearest it: the mean work, and the median work of those with an
+        // even and an odd vertex count (NaN: none), in ms.
+        double work_ms;
+        double even_ms;
+        double odd_ms;
     };
 
     // Where the run stands after `seconds`.
     Moment after(double seconds) const {
         const auto end = std::lower_bound(ends_us_.begin(), ends_us_.end(), seconds * 1e6);
         if (end == ends_us_.end()) {
-            return {false, samples_.empty() ? 0 : samples_.back().frame, 0, 0.0};
+            return {false, samples_.empty() ? 0 : samples_.back().frame, 0, 0.0, 0.0, 0.0};
         }
         const auto i = static_cast<std::size_t>(end - ends_us_.begin());
         double elapsed_us = i > 0 ? ends_us_[i - 1] : 0.0;
@@ -138,9 +148,15 @@ public:
                 break;
             }
         }
-        constexpr std::size_t half = 5;  // samples either side
-        const double work = median(i > half ? i - half : 0, std::min(size(), i + half + 1));
-        return {true, frame, samples_[i].vertices, (work + rest_us) * 1e-3};
+        constexpr std::size_t half = 10;  // samples either side
+        const std::size_t first = i > half ? i - half : 0;
+        const std::size_t last = std::min(size(), i + half + 1);
+        return {true,
+                frame,
+                samples_[i].vertices,
+                mean(first, last) * 1e-3,
+                median(first, last, 0) * 1e-3,
+                median(first, last, 1) * 1e-3};
     }
 
     // The sampled frame with the most work among those that end within the first `seconds` of
@@ -177,17 +193,31 @@ private:
         return previous->work_us + share * (next.work_us - previous->work_us);
     }
 
-    double median(std::size_t from, std::size_t to) const {
+    static constexpr int any_parity = -1;
+
+    // Of samples [from, to), those whose vertex count % 2 is `parity` (any_parity: all); NaN
+    // when there are none.
+    double median(std::size_t from, std::size_t to, int parity) const {
         std::vector<double> work;
         for (std::size_t i = from; i < to; ++i) {
-            work.push_back(samples_[i].work_us);
+            if (parity == any_parity || samples_[i].vertices % 2 == parity) {
+                work.push_back(samples_[i].work_us);
+            }
         }
         if (work.empty()) {
-            return 0.0;
+            return std::nan("");
         }
         const auto middle = work.begin() + static_cast<long>(work.size() / 2);
         std::nth_element(work.begin(), middle, work.end());
         return *middle;
+    }
+
+    double mean(std::size_t from, std::size_t to) const {
+        double sum = 0.0;
+        for (std::size_t i = from; i < to; ++i) {
+            sum += samples_[i].work_us;
+        }
+        return to > from ? sum / static_cast<double>(to - from) : 0.0;
     }
 
     std::vector<Sample> samples_;
@@ -195,24 +225,14 @@ private:
     double elapsed_us_ = 0.0;
 };
 
-void print_moments(const char* name, const Timeline& run) {
-    std::printf("%s: first timed frame whose work exceeds the 10 ms rest: %ld\n", name,
-                run.first_over_rest());
-    const struct {
-        const char* label;
-        double seconds;
-    } moments[] = {{"1 minute", 60.0}, {"10 minutes", 600.0}, {"1 hour", 3600.0}};
-    for (const auto& m : moments) {
-        const Timeline::Moment at = run.after(m.seconds);
-        if (at.reached) {
-            std::printf("%s: after %s, frame %ld (%d vertices), a frame then takes %.1f ms "
-                        "(%.1f a second)\n",
-                        name, m.label, at.frame, at.vertices, at.frame_ms, 1000.0 / at.frame_ms);
-        } else {
-            std::printf("%s: after %s, beyond frame %ld (the last timed)\n", name, m.label,
-                        at.frame);
-        }
+// A time in ms, or a dash where there is none.
+std::string ms_text(double ms) {
+    if (std::isnan(ms)) {
+        return "-";
     }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f ms", ms);
+    return text;
 }
 
 // Frames a second of a frame with this much work and the rest.
@@ -220,16 +240,44 @@ double frames_a_second(double work_us) {
     return 1e6 / (work_us + rest_us);
 }
 
-// The slowest frame a viewer sees in the first hour, as far as the timed frames tell.
-void print_slowest(const char* name, const Timeline& run) {
-    const bool whole_hour = run.seconds() >= hour_s;
-    const Sample* const slowest = run.slowest_within(hour_s);
+void print_moments(const char* name, const Timeline& run) {
+    std::printf("%s: first timed frame whose work exceeds the 10 ms rest: %ld\n", name,
+                run.first_over_rest());
+    const struct {
+        const char* label;
+        double seconds;
+    } moments[] = {{"1 minute", 60.0},
+                   {"10 minutes", 600.0},
+                   {"1 hour", hour_s},
+                   {"6 hours", 6.0 * hour_s},
+                   {"24 hours", day_s}};
+    for (const auto& m : moments) {
+        const Timeline::Moment at = run.after(m.seconds);
+        if (at.reached) {
+            std::printf("%s: after %s, frame %ld (%d vertices): work %.2f ms a frame, %.1f "
+                        "frames a second with the rest (the 21 timed frames nearest: mean; "
+                        "median of even vertex counts %s, of odd %s)\n",
+                        name, m.label, at.frame, at.vertices, at.work_ms,
+                        frames_a_second(at.work_ms * 1e3), ms_text(at.even_ms).c_str(),
+                        ms_text(at.odd_ms).c_str());
+        } else {
+            std::printf("%s: after %s, beyond frame %ld (the last timed)\n", name, m.label,
+                        at.frame);
+        }
+    }
+}
+
+// The slowest frame a viewer sees in the first `seconds` of a run, as far as the timed frames
+// tell.
+void print_slowest(const char* name, const Timeline& run, long seconds, const char* label) {
+    const Sample* const slowest = run.slowest_within(static_cast<double>(seconds));
     if (slowest == nullptr) {
         return;
     }
     const std::string within =
-        whole_hour ? "within the first hour"
-                   : "of the run (only " + std::to_string(std::lround(run.seconds())) + " s long)";
+        run.seconds() >= static_cast<double>(seconds)
+            ? std::string("within the first ") + label
+            : "of the run (only " + std::to_string(std::lround(run.seconds())) + " s long)";
     std::printf("%s: slowest timed frame %s: frame %ld (%d vertices), work %.2f ms, %.1f frames a "
                 "second with the 10 ms rest\n",
                 name, within.c_str(), slowest->frame, slowest->vertices, slowest->work_us * 1e-3,
@@ -271,14 +319,19 @@ int main(int argc, char** argv) {
     const auto seconds_since_start = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    while (scene.frame < frames ||
-           (scene.frame < last_frame_ever && drawn.seconds() < hour_s)) {
+    // The 10 ms rest bounds a day's frames, whatever the draws cost.
+    while (scene.frame < frames || drawn.seconds() < day_s) {
         const double t0 = thread_us();
         scene.advance();
         const double update = thread_us() - t0;
         const bool past_end = scene.frame > frames;
-        if (past_end) {
-            stride = 100;
+        const long wanted_stride = drawn.seconds() >= hour_s ? std::max(stride, stride_past_hour)
+                                   : past_end                ? stride_past_frames
+                                                             : stride;
+        if (wanted_stride != stride) {
+            stride = wanted_stride;
+            std::fprintf(out, "# from frame %ld on, the program's draws %s\n", scene.frame,
+                         stride_name(stride).c_str());
         }
         const bool time_plain = !past_end && scene.frame % plain_stride == 0;
         if (scene.frame % stride != 0 && !time_plain) {
@@ -334,7 +387,8 @@ int main(int argc, char** argv) {
     std::printf("the figure ends with %d vertices (%ld chords)\n", scene.polygon.vertex_count(),
                 chord_count(scene.polygon.vertex_count()));
     print_moments("program", drawn);
-    print_slowest("program", drawn);
+    print_slowest("program", drawn, hour_s, "hour");
+    print_slowest("program", drawn, day_s, "24 hours");
     print_moments("plain", plain);
     return 0;
 }

@@ -1,18 +1,23 @@
 # Draws the cost of the frames of a long run, with the program's draws and with the plain ones,
 # from the data that polypulse_frame_cost writes, and what that cost means on the screen: every
 # tick of the left axis also names the frames a second that a frame with that much work shows,
-# the program resting 10 ms after each.
+# the program resting 10 ms after each. Both axes are logarithmic: the run's first minute and its
+# 24th hour differ by three orders of magnitude in frames, the two kinds of draw by as many in
+# work.
 #   gnuplot -e "data='frame-cost.dat'; output='frame-cost.png'" \
-#           -e "program_marks='5800 47000 160000'; plain_marks='3400 10400 18700'" \
-#           -e "slowest='186400 27.88'" frame-cost.gp
-# *_marks: the frames a run reaches after 1 minute, 10 minutes and 1 hour ("": not known);
-# slowest: the program's slowest timed frame within the first hour and its work in ms (optional).
+#           -e "program_marks='5555 43932 251176 1351504 4117906'" \
+#           -e "plain_marks='3293 9344 16471'; slowest='4016000 56.10'" frame-cost.gp
+# *_marks: the frames a run reaches after 1 minute, 10 minutes, 1 hour, 6 hours and 24 hours, as
+# far as known; slowest: the program's slowest timed frame of the run and its work in ms
+# (optional).
 
 set terminal pngcairo size 1200,700 font "sans,11"
 set output output
 
-set title "Work per frame over a run, with the program's draws and with the plain library calls,\nand the frames a second it leaves with the 10 ms rest (offline: no blit; processor time)" font "sans,13"
-set xlabel "frame"
+set title "Work per frame over 24 hours of a run, with the program's draws and with the plain library calls,\nand the frames a second it leaves with the 10 ms rest (offline: no blit; processor time)" font "sans,13"
+set xlabel "frame (log scale)"
+set logscale x
+set format x "10^{%T}"
 set ylabel "work per frame, ms (frames a second with the 10 ms rest); log scale"
 set y2label "chords per frame (log scale)"
 set logscale y
@@ -29,27 +34,31 @@ set mytics 10
 set format y2 "%.0s%c"
 set ytics nomirror
 set y2tics
-set xrange [0:*]
-# Right, between the chords above and the program's frames below.
-set key at graph 0.99, graph 0.7 right top box opaque
+# x2 follows x by its own range and scale: gnuplot links no logarithmic axes. Room on the right
+# for the labels of the last frames.
+stats data using 1 nooutput
+set xrange [1:STATS_max * 1.6]
+set x2range [1:STATS_max * 1.6]
+set logscale x2
+# Top left, above the program's frames and left of the chords.
+set key at graph 0.01, graph 0.99 left top box opaque
 
 # The vertex count along the top, at the first frame drawn with each of these counts.
 set x2tics () nomirror out
 set x2label "vertices"
 stats data using 2 nooutput
 most = STATS_max
-marks = "100 300 500 750 1000 1500 2000 2500 3000 3500 4000 5000 6000 7000 8000 10000"
+marks = "20 50 100 200 500 1000 2000 5000 20000 50000"
 do for [k in marks] {
     if (int(k) <= most) {
         stats data using ($2 >= int(k) ? $1 : 1/0) nooutput
         set x2tics add (k STATS_min)
     }
 }
-set link x2
 set grid x2tics lt 0 lc rgb "#999999"
 
-# Where each run is after 1 minute, 10 minutes and 1 hour (work and 10 ms rest counted).
-times = "1min 10min 1h"
+# Where each run is after 1 minute, 10 minutes, 1, 6 and 24 hours (work and 10 ms rest counted).
+times = "1min 10min 1h 6h 24h"
 do for [i = 1:words(program_marks)] {
     f = word(program_marks, i) + 0
     set arrow from f, graph 0 to f, graph 0.05 nohead lw 2 lc rgb "#1f77b4"
@@ -61,11 +70,11 @@ do for [i = 1:words(plain_marks)] {
     set label word(times, i) at f, graph 0.13 center font "sans,9" tc rgb "#ff7f0e"
 }
 
-# The program's slowest timed frame within the first hour.
+# The program's slowest timed frame of the run.
 if (exists("slowest") && words(slowest) == 2) {
     sf = word(slowest, 1) + 0
     sw = word(slowest, 2) + 0
-    set label sprintf("slowest in the first hour:\n%.1f ms (%s/s)", sw, rate_text(sw)) \
+    set label sprintf("slowest of the run:\n%.1f ms (%s/s)", sw, rate_text(sw)) \
         at sf, sw right point pt 6 ps 2 lw 2 lc rgb "#1f77b4" offset -1.5, 1.5 font "sans,9" \
         tc rgb "#1f77b4"
 }
@@ -74,14 +83,22 @@ if (exists("slowest") && words(slowest) == 2) {
 seventy = 1000.0 / 70 - 10
 
 # Points too small to tell apart in the key get entries of their own.
+# The program's frames in two colours: late in a run an odd vertex count costs several times an
+# even one, and the two form bands of their own.
 plot data using 1:($12 / 1000) with points pt 7 ps 0.2 lc rgb "#ff7f0e" notitle, \
-     data using 1:($9 / 1000) with points pt 7 ps 0.2 lc rgb "#1f77b4" notitle, \
+     data using 1:(int($2) % 2 == 0 ? $9 / 1000 : 1/0) with points pt 7 ps 0.2 \
+         lc rgb "#1f77b4" notitle, \
+     data using 1:(int($2) % 2 == 1 ? $9 / 1000 : 1/0) with points pt 7 ps 0.2 \
+         lc rgb "#9467bd" notitle, \
      data using 1:3 axes x1y2 with lines lw 2 dt 2 lc rgb "#000000" title "chords (right axis)", \
      10 with lines lw 1.5 lc rgb "#d62728" title "work as long as the program's 10 ms rest (50/s)", \
      seventy with lines lw 1.5 dt 4 lc rgb "#2ca02c" \
          title sprintf("70 frames a second (%.2f ms of work)", seventy), \
      keyentry with points pt 7 ps 1.2 lc rgb "#ff7f0e" \
          title "whole frame, plain draws (putpixel per gradient pixel, line per chord)", \
-     keyentry with points pt 7 ps 1.2 lc rgb "#1f77b4" title "whole frame, the program's draws", \
+     keyentry with points pt 7 ps 1.2 lc rgb "#1f77b4" \
+         title "whole frame, the program's draws, even vertex count", \
+     keyentry with points pt 7 ps 1.2 lc rgb "#9467bd" \
+         title "whole frame, the program's draws, odd vertex count", \
      keyentry with lines lw 2 lc rgb "#555555" \
-         title "where a run is after 1 min, 10 min, 1 h (in its colour)"
+         title "where a run is after 1 min, 10 min, 1 h, 6 h, 24 h (in its colour)"
