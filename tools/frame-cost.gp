@@ -11,11 +11,11 @@
 # far as known; slowest: the program's slowest timed frame of the run and its work in ms
 # (optional).
 
-set terminal pngcairo size 1200,700 font "sans,11"
+set terminal pngcairo size 1200,820 font "sans,11"
 set output output
 
 set title "Work per frame over 24 hours of a run, with the program's draws and with the plain library calls,\nand the frames a second it leaves with the 10 ms rest (offline: no blit; processor time)" font "sans,13"
-set xlabel "frame (log scale)"
+set xlabel "frame (log scale)" offset 0, 0.6
 set logscale x
 set format x "10^{%T}"
 set ylabel "work per frame, ms (frames a second with the 10 ms rest); log scale"
@@ -40,8 +40,8 @@ stats data using 1 nooutput
 set xrange [1:STATS_max * 1.6]
 set x2range [1:STATS_max * 1.6]
 set logscale x2
-# Top left, above the program's frames and left of the chords.
-set key at graph 0.01, graph 0.99 left top box opaque
+# Below the plot: over 24 hours the points leave no corner free.
+set key below center box maxcols 2 width 1
 
 # The vertex count along the top, at the first frame drawn with each of these counts.
 set x2tics () nomirror out
