@@ -22,7 +22,7 @@
 //   - then the plain draws every 100th frame, the program's every 10th, up to `frames`;
 //   - past `frames`, only the program's draws: every 100th frame for as long as a run with them
 //     has not yet lasted an hour (work and rest counted), every 1000th after that until it has
-//     lasted 24 hours, some 4.2 million frames of which about 4 000 are timed.
+//     lasted 24 hours, some 4.4 million frames of which about 4 000 are timed.
 // A frame that is not timed counts for a run's length with the work of a straight line between
 // the timed frames either side of it. Late in a run the vertex count changes every 40 frames or
 // so and a frame with an odd count costs several times one with an even count; the strides do
