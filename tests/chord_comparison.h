@@ -4,6 +4,7 @@
 // and the library's own draw of a figure.
 #include "bitmap_comparison.h"
 #include "scene/chord_pen.h"
+#include "scene/pixel_rect.h"
 #include "scene/pulsing_polygon.h"
 
 #include <allegro.h>
@@ -31,9 +32,7 @@ inline std::ostream& operator<<(std::ostream& out, const Segment& s) {
 }
 
 // A clip rectangle, inclusive on every side, as set_clip_rect takes it.
-struct ClipRect {
-    int left, top, right, bottom;
-};
+using ClipRect = PixelRect;
 
 // A clip rectangle a test case is named by.
 struct NamedClip {

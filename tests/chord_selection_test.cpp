@@ -66,8 +66,8 @@ Figure program_figure(int n, bool top) {
 // Rectangles of every size from a pixel to the window, all around the figure's centre and out to
 // its rim: where the chords of a span are tangents at every angle, and where they cross the
 // rectangle at a slant.
-std::vector<ChordSelection::Rect> rectangles_around(const PulsingPolygon& p, std::uint64_t seed) {
-    std::vector<ChordSelection::Rect> rects = {{0, 0, 639, 479}, {0, 0, 99, 79}, {560, 400, 639, 479},
+std::vector<PixelRect> rectangles_around(const PulsingPolygon& p, std::uint64_t seed) {
+    std::vector<PixelRect> rects = {{0, 0, 639, 479}, {0, 0, 99, 79}, {560, 400, 639, 479},
                                                {320, 240, 320, 240}, {256, 192, 319, 255}};
     std::mt19937_64 numbers(seed);
     const double reach = std::min(400.0, static_cast<double>(std::abs(p.radius())) + 10.0);
@@ -97,7 +97,7 @@ void expect_every_landing_chord_selected(const Figure& f, std::uint64_t seed, Ta
     const UniqueBitmap target{create_bitmap(1200, 1200)};
     ASSERT_NE(target, nullptr);
     const int white = makecol(255, 255, 255);
-    for (const ChordSelection::Rect& r : rectangles_around(p, seed)) {
+    for (const PixelRect& r : rectangles_around(p, seed)) {
         set_clip_rect(target.get(), r.left, r.top, r.right, r.bottom);
         const ChordPen pen(target.get(), white);
         for (int span = 2; span < n; ++span) {

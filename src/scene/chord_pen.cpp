@@ -408,7 +408,8 @@ void ChordPen::line(int x1, int y1, int x2, int y2) {
     if (tiles_.marked() && (tiles_.done() || !near_open_block(x1, y1, x2, y2))) {
         return;
     }
-    const Region& within = tiles_.marked() ? open_bounds_ : Region{left_, top_, right_, bottom_};
+    const PixelRect& within =
+        tiles_.marked() ? open_bounds_ : PixelRect{left_, top_, right_, bottom_};
     const Path path =
         landing_path(x1, y1, x2, y2, within.left, within.top, within.right, within.bottom);
     if (path.steps.first > path.steps.last) {
@@ -474,16 +475,16 @@ bool ChordPen::looks_painted() const {
     return true;
 }
 
-ChordPen::Region ChordPen::region_to_paint() {
+PixelRect ChordPen::region_to_paint() {
     if (!tiles_.marked()) {
         return {left_, top_, right_, bottom_};
     }
     constexpr int tile_size = 1 << CoverageTiles::tile_shift;
     const CoverageTiles::Grid& grid = tiles_.grid();
-    Region open{right_ + 1, bottom_ + 1, left_ - 1, top_ - 1};
+    PixelRect open{right_ + 1, bottom_ + 1, left_ - 1, top_ - 1};
     const int* const blocks = tiles_.open_blocks();
     for (int b = 0, count = tiles_.open_block_count(); b < count; ++b) {
-        const CoverageTiles::Rect r = tiles_.block_rect(blocks[b]);
+        const PixelRect r = tiles_.block_rect(blocks[b]);
         for (int y = r.top; y <= r.bottom; y += tile_size) {
             for (int x = r.left; x <= r.right; x += tile_size) {
                 if (tiles_.to_paint(grid.tile_at(x, y)) != 0) {
@@ -501,7 +502,7 @@ ChordPen::Region ChordPen::region_to_paint() {
 bool ChordPen::near_open_block(int x1, int y1, int x2, int y2) const {
     const int* const blocks = tiles_.open_blocks();
     for (int b = 0, count = tiles_.open_block_count(); b < count; ++b) {
-        const CoverageTiles::Rect r = tiles_.block_rect(blocks[b]);
+        const PixelRect r = tiles_.block_rect(blocks[b]);
         if (may_reach(x1, y1, x2, y2, r.left, r.top, r.right, r.bottom)) {
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/coverage_tiles.h"
+#include "scene/pixel_rect.h"
 
 #include <cstdint>
 
@@ -64,13 +65,7 @@ public:
     // Where pixels are still to paint, inclusive on every side: the clip rectangle until the pen
     // has marked it, then the bounds of its open tiles; an empty rectangle once it is done. Once
     // marked, the pen walks lines only within the bounds it last gave here.
-    struct Region {
-        int left;
-        int top;
-        int right;
-        int bottom;
-    };
-    Region region_to_paint();
+    PixelRect region_to_paint();
 
     // What the pen has done so far: lines that wrote pixels, pixels written (again where they
     // already held the colour), and stretches of a tile walked once the pen had marked.
@@ -106,6 +101,6 @@ private:
     long look_every_;
     CoverageTiles tiles_;
     // Once marked: the bounds of the open tiles, as last worked out (they only ever shrink).
-    Region open_bounds_;
+    PixelRect open_bounds_;
     Counts counts_;
 };

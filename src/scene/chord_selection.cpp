@@ -40,7 +40,7 @@ ChordSelection::Runs ChordSelection::all(int span) const {
     return runs;
 }
 
-ChordSelection::Runs ChordSelection::crossing(int span, const Rect& rect, double slack) const {
+ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, double slack) const {
     Runs runs;
     const long count = static_cast<long>(vertex_count_) - span;
     if (count <= 0 || span < 0 || rect.right < rect.left || rect.bottom < rect.top) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/pixel_rect.h"
+
 #include <array>
 
 // Which chords of a regular figure can paint a pixel of a rectangle, from the figure's ideal
@@ -27,21 +29,13 @@ public:
 
         long chords() const;
     };
-    // Pixels, inclusive on every side.
-    struct Rect {
-        int left;
-        int top;
-        int right;
-        int bottom;
-    };
-
     ChordSelection(int vertex_count, int center_x, int center_y, double radius, double angle_step,
                    double rotation);
 
     // The runs of i, in increasing order and apart, that hold every chord (i, i + span) of which
     // a pixel can land in the rectangle, given that every pixel a chord paints lies within
     // `slack` of its ideal line.
-    Runs crossing(int span, const Rect& rect, double slack) const;
+    Runs crossing(int span, const PixelRect& rect, double slack) const;
     // Every chord of the span.
     Runs all(int span) const;
 

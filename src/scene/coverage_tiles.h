@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/pixel_rect.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -64,13 +66,7 @@ public:
     // within the rectangle marked).
     const int* open_blocks() const { return open_blocks_.data(); }
     int open_block_count() const { return open_block_count_; }
-    struct Rect {
-        int left;
-        int top;
-        int right;
-        int bottom;
-    };
-    Rect block_rect(int block) const {
+    PixelRect block_rect(int block) const {
         const int by = block / grid_.blocks_per_row;
         const int bx = block - by * grid_.blocks_per_row;
         const int left = grid_.left + (bx << block_shift);

@@ -204,10 +204,9 @@ long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int 
     const int partner = vertex_count_ - m;
     // Of the pair's chords, those that can cross what is left to paint.
     const auto selected = [&] {
-        const ChordPen::Region left = pen.region_to_paint();
-        const ChordSelection::Rect rect{left.left, left.top, left.right, left.bottom};
+        const PixelRect left = pen.region_to_paint();
         const auto of_span = [&](int span) {
-            return clipped ? chords.crossing(span, rect, selection_slack) : chords.all(span);
+            return clipped ? chords.crossing(span, left, selection_slack) : chords.all(span);
         };
         PairChords pair;
         if (m >= spans.first && m <= spans.last) {
