@@ -52,8 +52,7 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 } while (polygon.pulse_direction() != -1);
             }
             clear_bitmap(target.get());
-            PulsingPolygon::DrawCounts counts;
-            polygon.draw_counting(target.get(), counts);
+            const PulsingPolygon::DrawCounts counts = polygon.draw_counting(target.get());
             const long vertices = polygon.vertex_count();
             const long chords = vertices < 3 ? 0 : (vertices - 1) * (vertices - 2) / 2;
             // An odd figure's hole: every chord of the pair of spans nearest a diameter touches

@@ -401,6 +401,7 @@ bool ChordPen::lands(int x1, int y1, int x2, int y2) const {
 }
 
 void ChordPen::line(int x1, int y1, int x2, int y2) {
+    ++counts_.chords_offered;
     if (hands_to_library(x1, y1, x2, y2)) {
         ::line(target_, x1, y1, x2, y2, color_);
         return;

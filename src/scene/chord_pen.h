@@ -67,9 +67,11 @@ public:
     // marked, the pen walks lines only within the bounds it last gave here.
     PixelRect region_to_paint();
 
-    // What the pen has done so far: lines that wrote pixels, pixels written (again where they
-    // already held the colour), and stretches of a tile walked once the pen had marked.
+    // What the pen has done so far: lines it was given, lines that wrote pixels, pixels written
+    // (again where they already held the colour), and stretches of a tile walked once the pen had
+    // marked.
     struct Counts {
+        long chords_offered = 0;
         long lines_walked = 0;
         long pixels_written = 0;
         long tile_stretches = 0;

@@ -109,14 +109,10 @@ void PulsingPolygon::add_vertices(int n) {
 }
 
 void PulsingPolygon::draw(BITMAP* target) const {
-    paint(target, nullptr);
+    draw_counting(target);
 }
 
-void PulsingPolygon::draw_counting(BITMAP* target, DrawCounts& counts) const {
-    paint(target, &counts);
-}
-
-void PulsingPolygon::paint(BITMAP* target, DrawCounts* counts) const {
+PulsingPolygon::DrawCounts PulsingPolygon::draw_counting(BITMAP* target) const {
     // makecol's result depends only on the colour depth and, at 8 bits, the palette (or its
     // rgb_map), none of which a draw changes: one call gives what every chord's own call would.
     // All chords share that colour, so the order they are painted in changes no pixel.
@@ -135,7 +131,6 @@ void PulsingPolygon::paint(BITMAP* target, DrawCounts* counts) const {
     const ChordSelection chords(vertex_count_, center_x_, center_y_, radius_, angle_step_,
                                 rotation_);
     const bool clipped = get_clip_state(target) != 0;
-    long offered = 0;
     // From the chords nearest a diameter outward, a pair of spans at a time: spans m and n - m lie
     // at the same distance from the centre and hold between them every turn of it. Of each pair,
     // the chords that can cross what is left to paint, spread over every direction (draw_pair).
@@ -146,14 +141,9 @@ void PulsingPolygon::paint(BITMAP* target, DrawCounts* counts) const {
         if ((m < spans.first && vertex_count_ - m > spans.last) || pen.done()) {
             break;
         }
-        offered += draw_pair(pen, chords, m, spans, clipped);
+        draw_pair(pen, chords, m, spans, clipped);
     }
-    if (counts != nullptr) {
-        counts->chords_offered += offered;
-        counts->lines_walked += pen.counts().lines_walked;
-        counts->pixels_written += pen.counts().pixels_written;
-        counts->tile_stretches += pen.counts().tile_stretches;
-    }
+    return pen.counts();
 }
 
 namespace {
@@ -199,7 +189,7 @@ private:
 
 }  // namespace
 
-long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int m,
+void PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int m,
                                const Spans& spans, bool clipped) const {
     const int partner = vertex_count_ - m;
     // Of the pair's chords, those that can cross what is left to paint.
@@ -221,7 +211,6 @@ long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int 
     PairChords pair = selected();
     SpreadOrder order(pair.total());
     bool marked = pen.marked();
-    long offered = 0;
     while (order.any_left() && !pen.done()) {
         const long c = pair.at(order.next());
         const int from = static_cast<int>(c < partner ? c : c - partner);
@@ -233,7 +222,6 @@ long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int 
         } else {
             pen.line(vertex_x_[from], vertex_y_[from], vertex_x_[to], vertex_y_[to]);
         }
-        ++offered;
         if (pen.marked() != marked) {
             // It marks once a draw. What is left to paint may now lie in a few tiles, and the
             // chords that cannot cross them go; where it does not, the visit goes on where it was.
@@ -252,7 +240,6 @@ long PulsingPolygon::draw_pair(ChordPen& pen, const ChordSelection& chords, int 
             }
         }
     }
-    return offered;
 }
 
 PulsingPolygon::Spans PulsingPolygon::spans_that_can_land(BITMAP* target) const {

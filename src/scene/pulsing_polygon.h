@@ -2,8 +2,9 @@
 
 #include <memory>
 
+#include "scene/chord_pen.h"
+
 struct BITMAP;
-class ChordPen;
 class ChordSelection;
 
 // A regular polygon drawn as white chords (every vertex joined to every vertex at least two
@@ -22,15 +23,8 @@ public:
         int last;
     };
 
-    // What one draw did, for tests and benchmarks that bound a frame's work: chords handed to
-    // the pen, chords whose pixels it walked, pixels written, and stretches of a tile walked once
-    // the pen had marked what was left to paint.
-    struct DrawCounts {
-        long chords_offered = 0;
-        long lines_walked = 0;
-        long pixels_written = 0;
-        long tile_stretches = 0;
-    };
+    // What one draw did, for tests and benchmarks that bound a frame's work: what its pen did.
+    using DrawCounts = ChordPen::Counts;
 
     PulsingPolygon(int center_x, int center_y, int radius, int max_radius, int vertex_count);
 
@@ -44,8 +38,8 @@ public:
     // a ChordPen: of each span that can reach the rectangle only the chords that can cross what
     // is left to paint, in an order that spreads their directions, until nothing is left.
     void draw(BITMAP* target) const;
-    // The same draw, adding what it did to `counts`.
-    void draw_counting(BITMAP* target, DrawCounts& counts) const;
+    // The same draw, telling what it did.
+    DrawCounts draw_counting(BITMAP* target) const;
     // The spans of the chords that can paint a pixel of the target's clip rectangle (all of them
     // when clipping is off); an empty range when none can.
     Spans spans_that_can_land(BITMAP* target) const;
@@ -85,9 +79,8 @@ private:
     Vertex vertex_at(int i) const;
     // Brings the arrays up to date, if an update has moved the figure since they were filled.
     void fill_vertices() const;
-    void paint(BITMAP* target, DrawCounts* counts) const;
-    // Offers the pen the chords of spans m and n - m that can still paint; returns how many.
-    long draw_pair(ChordPen& pen, const ChordSelection& chords, int m, const Spans& spans,
+    // Offers the pen the chords of spans m and n - m that can still paint.
+    void draw_pair(ChordPen& pen, const ChordSelection& chords, int m, const Spans& spans,
                    bool clipped) const;
     // The ideal distance from the centre of the chords that pass nearest it.
     double nearest_chord_distance() const;
