@@ -403,11 +403,11 @@ TEST(PaletteColourTableTest, TheKeysOfThePinkAreTheOnlyOnesThatTellApartLevelsWi
     const PaletteScope pink(PinkPalette().colours);
     ASSERT_EQ(makecol(252, 0, 255), 0);
     EXPECT_NE(makecol(252 + 512, 0, 255), 0);
-    EXPECT_NE(PaletteColourTable::red_key(255), PaletteColourTable::red_key(255 + 512));
-    EXPECT_NE(PaletteColourTable::blue_key(252), PaletteColourTable::blue_key(252 - 512));
-    EXPECT_EQ(PaletteColourTable::red_key(256), PaletteColourTable::red_key(256 + 512));
-    EXPECT_EQ(PaletteColourTable::red_key(-1), PaletteColourTable::red_key(511));
-    EXPECT_EQ(PaletteColourTable::blue_key(INT_MIN), PaletteColourTable::blue_key(0));
+    EXPECT_NE(PaletteColourTable::key(255), PaletteColourTable::key(255 + 512));
+    EXPECT_NE(PaletteColourTable::key(252), PaletteColourTable::key(252 - 512));
+    EXPECT_EQ(PaletteColourTable::key(256), PaletteColourTable::key(256 + 512));
+    EXPECT_EQ(PaletteColourTable::key(-1), PaletteColourTable::key(511));
+    EXPECT_EQ(PaletteColourTable::key(INT_MIN), PaletteColourTable::key(0));
 }
 
 // The table against the library on every pair of the levels a long run hands to makecol (every

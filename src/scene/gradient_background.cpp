@@ -84,11 +84,11 @@ void fill_from_palette(BITMAP* target, const PaletteColourTable& colours, const 
     unsigned char* const first_row = target->line[area.top];
     for (int x = area.left; x < area.right; ++x) {
         first_row[x] = static_cast<unsigned char>(
-            PaletteColourTable::red_key(GradientBackground::level(x * red_scale)));
+            PaletteColourTable::key(GradientBackground::level(x * red_scale)));
     }
     const auto look_up_row = [&](unsigned char* row, int y) {
         const unsigned char* const row_colours =
-            colours.row(PaletteColourTable::blue_key(GradientBackground::level(y * blue_scale)));
+            colours.row(PaletteColourTable::key(GradientBackground::level(y * blue_scale)));
         for (std::size_t i = begin; i < end; ++i) {
             row[i] = row_colours[first_row[i]];
         }

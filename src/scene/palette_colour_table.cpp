@@ -6,15 +6,13 @@
 
 namespace {
 
-constexpr int pink_key = 63;     // level >> 2 of the transparent pink's red and blue
-constexpr int pink_level = 252;  // the smallest level with that key
-constexpr int red_pink_key = pink_key | 0x80;
-constexpr int blue_pink_key = 128;
+constexpr int pink_key = 128;
+constexpr int pink_level = 252;  // the smallest level whose level >> 2 is the pink's 63
 
-// A level with the key's 7 bits whose shifted value is not exactly the pink's: the same bits
-// 128 further on.
+// A level of the key. For the 7 bits, one whose shifted value is not exactly the pink's: the
+// same bits 128 further on.
 int level_of(int key) {
-    return (key + 128) << 2;
+    return key == pink_key ? pink_level : (key + 128) << 2;
 }
 
 // Either side of the edges between keys (every fourth level), around the pink, where the 7 bits
@@ -49,17 +47,11 @@ bool PaletteColourTable::ready() {
 }
 
 void PaletteColourTable::fill() {
-    for (int blue = 0; blue < blue_keys; ++blue) {
-        const int blue_level = blue == blue_pink_key ? pink_level : level_of(blue);
-        unsigned char* const colours = entries_.data() + static_cast<std::size_t>(blue) * red_keys;
-        for (int red = 0; red < 128; ++red) {
-            colours[red] = static_cast<unsigned char>(makecol_(level_of(red), 0, blue_level));
+    for (int blue = 0; blue < keys; ++blue) {
+        unsigned char* const colours = entries_.data() + static_cast<std::size_t>(blue) * keys;
+        for (int red = 0; red < keys; ++red) {
+            colours[red] = static_cast<unsigned char>(makecol_(level_of(red), 0, level_of(blue)));
         }
-        // Red keys from 128 on but the pink's never occur; they get their 7 bits' colours.
-        for (int red = 128; red < red_keys; ++red) {
-            colours[red] = colours[red - 128];
-        }
-        colours[red_pink_key] = static_cast<unsigned char>(makecol_(pink_level, 0, blue_level));
     }
 }
 

@@ -10,8 +10,8 @@
 // blue >> 2), a search of the current palette that weighs each channel's difference from a palette
 // entry through a table indexed by that difference & 0x7F. So only the low 7 bits of level >> 2
 // count, but for one exception: the search may pick entry 0 only for exactly (63, 0, 63), the
-// library's transparent pink. Each level therefore reduces to a key: those 7 bits, and for red
-// bit 7 set when level >> 2 is exactly 63; for blue a key of its own (128) for exactly 63.
+// library's transparent pink. Each level of either channel therefore reduces to a key: those 7
+// bits, or a key of its own (128) when level >> 2 is exactly 63.
 //
 // The entries depend on the palette and on nothing else of the library's state but that it is at
 // 8 bits without an rgb_map (which makecol8 would use instead, indexing it with unchecked levels,
@@ -22,15 +22,11 @@ public:
     // A function with the signature of the library's makecol.
     using ColourFunction = int (*)(int red, int green, int blue);
 
-    static constexpr int red_keys = 256;
-    static constexpr int blue_keys = 129;
+    static constexpr int keys = 129;
 
-    static int red_key(int red) {
-        const int shifted = red >> 2;
-        return (shifted & 0x7F) | (shifted == 63 ? 0x80 : 0);
-    }
-    static int blue_key(int blue) {
-        const int shifted = blue >> 2;
+    // The key of a red or blue level.
+    static int key(int level) {
+        const int shifted = level >> 2;
         return shifted == 63 ? 128 : shifted & 0x7F;
     }
 
@@ -49,9 +45,9 @@ public:
 
     // The colours of one blue key, indexed by red key.
     const unsigned char* row(int blue_key) const {
-        return entries_.data() + static_cast<std::size_t>(blue_key) * red_keys;
+        return entries_.data() + static_cast<std::size_t>(blue_key) * keys;
     }
-    int colour(int red, int blue) const { return row(blue_key(blue))[red_key(red)]; }
+    int colour(int red, int blue) const { return row(key(blue))[key(red)]; }
 
 private:
     void fill();
@@ -61,5 +57,5 @@ private:
     bool filled_ = false;
     bool matches_ = false;
     PALETTE palette_{};  // the one the entries were made for
-    std::array<unsigned char, static_cast<std::size_t>(blue_keys) * red_keys> entries_{};
+    std::array<unsigned char, static_cast<std::size_t>(keys) * keys> entries_{};
 };
