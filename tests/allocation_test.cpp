@@ -1,28 +1,23 @@
 // The program allocates nothing per frame but the two vertex arrays of a growth step. Checked by
 // replacing the global allocation functions in this test binary: every call made on the test's
 // thread while a log is armed is recorded. The replacements take precedence over the sanitizer
-// runtime's own operators too; it then sees plain malloc and free, which it still checks.
-#include "app/start_up.h"
+// runtime's own operators too; it then sees plain malloc and free, which it still checks. They can
+// also refuse every allocation (refused_allocations.h), for the X connection's handlers.
+#include "refused_allocations.h"
+
 #include "app/stopwatch.h"
 #include "scene/gradient_background.h"
 #include "scene/pulsing_polygon.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
-#include <gmock/gmock.h>
-#include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <optional>
 #include <set>
-#include <string>
-
-// After GoogleTest: Xlib's macros (None, Bool, Status...) would break its headers.
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -53,10 +48,6 @@ public:
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 };
-
-// Makes every allocation on this thread fail, for the rest of the process: for the death tests'
-// children, which end inside it.
-void refuse_allocations() { allocations.refusing = true; }
 
 void* allocate(std::size_t size) {
     if (allocations.refusing) {
@@ -92,6 +83,8 @@ void release_array(void* p) {
 }
 
 }  // namespace
+
+void refuse_allocations() { allocations.refusing = true; }
 
 void* operator new(std::size_t size) {
     allocations.scalar_news += allocations.armed ? 1 : 0;
@@ -312,89 +305,6 @@ TEST(AllocationTest, GradientDrawsAt8BitsAllocateNothingEvenWhenTheyFillTheirTab
     destroy_bitmap(back_buffer);
     set_palette(default_palette);
     set_color_depth(depth);
-}
-
-// --- Failure paths with no memory left ----------------------------------------------------
-
-// The paths that say what failed run when memory may be what ran out, and the X connection's
-// handlers run in the library's threads, where an exception aborts the process. With every
-// allocation refused, each must still write its line and end with 255. Each case runs in a fresh
-// child of this binary (the library's threads make a plain fork unsafe).
-class FailureWithoutMemory : public testing::Test {
-protected:
-    void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr) << "no X display";
-        display_name_ = DisplayString(display_);
-    }
-
-    void TearDown() override {
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-        }
-    }
-
-    // The server's replies stop reaching the connection, which Xlib then gives up on, with errno
-    // as the failing step left it.
-    void lose_the_connection(int error) {
-        shutdown(ConnectionNumber(display_), SHUT_RD);
-        refuse_allocations();
-        errno = error;
-        XSync(display_, False);
-    }
-
-    Display* display_ = nullptr;
-    std::string display_name_;
-};
-
-TEST_F(FailureWithoutMemory, ALostConnectionIsNamed) {
-    EXPECT_EXIT(
-        {
-            lose_the_connection(0);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(255),
-        testing::Eq("Lost the connection to the X display " + display_name_ + "\n"));
-}
-
-// Xlib gives up on the connection too when it cannot allocate, and says so only through errno;
-// the server is not to blame then.
-TEST_F(FailureWithoutMemory, AConnectionGivenUpForMemoryBlamesMemory) {
-    EXPECT_EXIT(
-        {
-            lose_the_connection(ENOMEM);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(255),
-        testing::Eq("Cannot go on: out of memory for the connection to the X display " +
-                    display_name_ + "\n"));
-}
-
-TEST_F(FailureWithoutMemory, ARefusedRequestIsNamed) {
-    const struct {
-        const char* name;
-        void (*send)(Display*, XID);
-        std::string line_start;
-    } cases[] = {
-        {"a missing window", [](Display* d, XID id) { XDestroyWindow(d, id); },
-         "The window was destroyed (the X display " + display_name_ + " reports "},
-        {"a missing pixmap", [](Display* d, XID id) { XFreePixmap(d, id); },
-         "Cannot go on: the X display " + display_name_ + " refused a request ("},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                const XID unused = XAllocID(display_);
-                refuse_allocations();
-                c.send(display_, unused);
-                XSync(display_, False);
-                std::exit(0);
-            },
-            testing::ExitedWithCode(255),
-            testing::AllOf(testing::StartsWith(c.line_start), testing::EndsWith(")\n")));
-    }
 }
 
 }  // namespace

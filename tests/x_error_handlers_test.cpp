@@ -1,9 +1,16 @@
-// What the start-up leaves in charge of the X connection's protocol errors. In a run only the
-// window's destruction can be brought about from outside, and the server reports it as
-// BadDrawable first, so the other errors are sent here: real requests that the server refuses,
-// each in a process of its own, which the handler must end with one line and status 255.
-#include <gtest/gtest.h>
+// What the start-up leaves in charge of the X connection: its protocol errors and its loss. In a
+// run only the window's destruction and the server's end can be brought about from outside, and
+// the server reports the first as BadDrawable, so the rest are met here: real requests that the
+// server refuses, and a connection that stops hearing from it, each in a process of its own,
+// which the handler must end with one line and status 255. Every allocation is refused first: the
+// handlers run when memory may be what ran out, and in the library's threads, where an exception
+// would abort the process instead.
+#include "refused_allocations.h"
 
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -49,7 +56,7 @@ std::string expected_line(Display* display, const RefusedRequest& request) {
     return "Cannot go on: " + server + " refused a request (" + text + ")\n";
 }
 
-class ProtocolError : public testing::TestWithParam<RefusedRequest> {
+class XConnectionTest : public testing::Test {
 protected:
     void SetUp() override {
         // The process runs the library's threads: a forked child could inherit a lock held by one
@@ -68,10 +75,14 @@ protected:
     Display* display_ = nullptr;
 };
 
+class ProtocolError : public XConnectionTest,
+                      public testing::WithParamInterface<RefusedRequest> {};
+
 TEST_P(ProtocolError, EndsTheProcessWithOneLineAndStatus255) {
     const RefusedRequest& request = GetParam();
     EXPECT_EXIT(
         {
+            refuse_allocations();
             request.send(display_);
             XSync(display_, False);
             // Xlib's default handler would have ended the process with exit(1) already; any
@@ -88,5 +99,33 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedRequest{"BadValue", make_an_empty_pixmap, BadValue, false},
                     RefusedRequest{"BadPixmap", free_a_missing_pixmap, BadPixmap, false}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The server's replies stop reaching the connection, which Xlib then gives up on, with errno as
+// the failing step left it: Xlib sets ENOMEM when it could not allocate, and then the server is
+// not to blame.
+TEST_F(XConnectionTest, ALostConnectionEndsTheProcessWithOneLineAndStatus255) {
+    const std::string display = DisplayString(display_);
+    const struct {
+        const char* name;
+        int error;
+        std::string line;
+    } cases[] = {
+        {"the server gone", 0, "Lost the connection to the X display " + display + "\n"},
+        {"Xlib out of memory", ENOMEM,
+         "Cannot go on: out of memory for the connection to the X display " + display + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                shutdown(ConnectionNumber(display_), SHUT_RD);
+                refuse_allocations();
+                errno = c.error;
+                XSync(display_, False);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(255), testing::Eq(c.line));
+    }
+}
 
 }  // namespace
