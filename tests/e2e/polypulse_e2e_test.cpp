@@ -162,24 +162,41 @@ INSTANTIATE_TEST_SUITE_P(ProgramRun, ShownFrames, testing::Values(24, 16),
 // down, its frames and the library's `line` calls on its back buffer: frames, and no such call.
 class FigureDraw : public testing::TestWithParam<int> {};
 
-TEST_P(FigureDraw, IsTheChordPenNotTheLibrarysLine) {
-    Session session(XServerOptions{.depth = GetParam()});
-    const std::string draw_log = session.work_dir() + "/draws";
+// A launch with the fault library counting the frames and the library's `line` calls on the back
+// buffer (faults.h), into a file of the session's.
+std::string draw_log_of(const Session& session) { return session.work_dir() + "/draws"; }
+
+Session::Launch counting_draws(const Session& session) {
     Session::Launch how;
     how.extra_environment = {"LD_PRELOAD=" FAULT_LIBRARY,
-                             std::string(draw_log_variable) + "=" + draw_log};
-    session.launch(how);
+                             std::string(draw_log_variable) + "=" + draw_log_of(session)};
+    return how;
+}
+
+// What the fault library counted, once the program has shut down; fails the test if it counted
+// nothing.
+struct DrawCounts {
+    long frames = -1;
+    long lines = -1;
+};
+DrawCounts counted_draws(const Session& session) {
+    const std::string text = read_file(draw_log_of(session));
+    DrawCounts counts;
+    EXPECT_EQ(std::sscanf(text.c_str(), "%ld frames, %ld lines", &counts.frames, &counts.lines), 2)
+        << "no counts from the fault library: \"" << text << "\"";
+    return counts;
+}
+
+TEST_P(FigureDraw, IsTheChordPenNotTheLibrarysLine) {
+    Session session(XServerOptions{.depth = GetParam()});
+    session.launch(counting_draws(session));
     session.wait_for_first_frame(first_frame_bound);
     expect_escape_ends_the_run(session, 1000ms);
 
-    const std::string counts = read_file(draw_log);
-    long frames = -1;
-    long lines = -1;
-    ASSERT_EQ(std::sscanf(counts.c_str(), "%ld frames, %ld lines", &frames, &lines), 2)
-        << "no counts from the fault library: \"" << counts << "\"";
-    EXPECT_GE(frames, 1);
-    EXPECT_EQ(lines, 0) << "the library's line drew on the back buffer in " << frames
-                        << " frames";
+    const DrawCounts counts = counted_draws(session);
+    EXPECT_GE(counts.frames, 1);
+    EXPECT_EQ(counts.lines, 0) << "the library's line drew on the back buffer in "
+                               << counts.frames << " frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramRun, FigureDraw, testing::Values(24, 16),
@@ -198,11 +215,7 @@ TEST(ProgramRun, ReportsItsFramesASecondEarlyInARunAt8BitsBesideThoseAt24) {
     for (int depth : {24, 8, 24, 8}) {
         SCOPED_TRACE(testing::Message() << depth << " bits");
         Session session(XServerOptions{.depth = depth});
-        const std::string draw_log = session.work_dir() + "/draws";
-        Session::Launch how;
-        how.extra_environment = {"LD_PRELOAD=" FAULT_LIBRARY,
-                                 std::string(draw_log_variable) + "=" + draw_log};
-        session.launch(how);
+        session.launch(counting_draws(session));
         const WindowInfo window = session.wait_for_window(window_bound);
         ASSERT_EQ(window.depth, depth) << "the program did not take the server's depth";
         const auto mapped = std::chrono::steady_clock::now();
@@ -210,11 +223,7 @@ TEST(ProgramRun, ReportsItsFramesASecondEarlyInARunAt8BitsBesideThoseAt24) {
         expect_escape_ends_the_run(session, 1000ms);
         const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - mapped;
 
-        long frames = -1;
-        long lines = -1;
-        const std::string counts = read_file(draw_log);
-        ASSERT_EQ(std::sscanf(counts.c_str(), "%ld frames, %ld lines", &frames, &lines), 2)
-            << "no counts from the fault library: \"" << counts << "\"";
+        const long frames = counted_draws(session).frames;
         ASSERT_GE(frames, 1);
         (depth == 8 ? rates_at_8 : rates_at_24).push_back(static_cast<double>(frames) / ran.count());
     }
