@@ -212,7 +212,7 @@ private:
             std::string ratio;
             if (f.n % 2 == 1) {
                 for (const Frame& g : frames) {
-                    if (g.phase == f.phase && (g.n == f.n - 1 || g.n == f.n + 1) && g.n % 2 == 0) {
+                    if (g.phase == f.phase && (g.n == f.n - 1 || g.n == f.n + 1)) {
                         char text[16];
                         std::snprintf(text, sizeof text, "%.2f", f.time.seconds / g.time.seconds);
                         ratio = text;
@@ -223,11 +223,10 @@ private:
                         ("frame n:" + std::to_string(f.n) + (f.phase == 1 ? " top" : " bottom")).c_str(),
                         duration(f.time.seconds).c_str(), duration(f.time.cpu_seconds).c_str(),
                         ratio.c_str());
-            const Frame*& worst = f.n <= 1001 ? worst_early : f.n > 6000 ? worst_late : worst_early;
-            if (f.n <= 1001 || f.n > 6000) {
-                if (worst == nullptr || f.time.seconds > worst->time.seconds) {
-                    worst = &f;
-                }
+            const Frame** const worst =
+                f.n <= 1001 ? &worst_early : f.n > 6000 ? &worst_late : nullptr;
+            if (worst != nullptr && (*worst == nullptr || f.time.seconds > (*worst)->time.seconds)) {
+                *worst = &f;
             }
         }
         if (worst_early != nullptr && worst_late != nullptr) {

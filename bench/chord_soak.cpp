@@ -327,12 +327,6 @@ constexpr int noise_margin = 64;
 // like its back buffer.
 class FrameJudge {
 public:
-    // Past this many vertices the library would take minutes a frame: the judge there is every
-    // chord of every span that can land through the chord pen's plain clipped path, which the
-    // segments above and the tests hold equal to the library's `line`; and the spans are held to
-    // the chords that land, one by one, only up to here (their number grows with n squared).
-    static constexpr int largest_library_judged = 3152;
-
     explicit FrameJudge(std::uint64_t seed) : seed_(seed) {
         for (int depth : color_depths) {
             const ColorDepthScope scope(depth);
@@ -406,11 +400,7 @@ private:
         set_clip_rect(expected, clip.left, clip.top, clip.right, clip.bottom);
 
         polygon.draw(drawn);
-        if (polygon.vertex_count() <= largest_library_judged) {
-            draw_with_library_where_it_can_paint(polygon, expected);
-        } else {
-            draw_through_plain_path(polygon, expected);
-        }
+        draw_expected_figure(polygon, expected);
         const std::string difference = first_difference(b.drawn.get(), b.expected.get());
         // Over a cleared bitmap the figure shows in every frame.
         const bool nothing = target.start == Start::cleared && !target.sub_bitmap &&
@@ -428,7 +418,9 @@ private:
                         difference.empty() ? "nothing painted" : difference.c_str());
             return false;
         }
-        return !check_spans || polygon.vertex_count() > largest_library_judged ||
+        // The chords that land are held to the spans one by one, their number growing with n
+        // squared, only as far as the library judges.
+        return !check_spans || polygon.vertex_count() > largest_figure_the_library_judges ||
                spans_hold(polygon, frame, phase, drawn, target);
     }
 

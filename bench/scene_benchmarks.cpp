@@ -109,11 +109,6 @@ std::unique_ptr<ProgramScene> scene_in_pulse(int vertex_count, Phase phase) {
     return scene;
 }
 
-// Past this the library takes minutes to draw a figure's chords that land; the check draws them
-// through the chord pen's plain clipped path instead, which the tests hold equal to the library's
-// `line`.
-constexpr int largest_library_checked_vertex_count = 3152;
-
 // Kept for all the benchmarks that ask for it: reaching 2000 vertices takes some 84 000
 // updates, 3152 some 135 000, 96 001 some 4.3 million (about a second: an update computes no
 // vertex).
@@ -148,11 +143,7 @@ const std::string& figure_difference(int vertex_count, Phase phase) {
     const UniqueBitmap drawn = with_gradient(scene);
     const UniqueBitmap expected = with_gradient(scene);
     scene.polygon.draw(drawn.get());
-    if (vertex_count <= largest_library_checked_vertex_count) {
-        draw_with_library_where_it_can_paint(scene.polygon, expected.get());
-    } else {
-        draw_through_plain_path(scene.polygon, expected.get());
-    }
+    draw_expected_figure(scene.polygon, expected.get());
     return checked[{vertex_count, phase}] = first_difference(drawn.get(), expected.get());
 }
 

@@ -127,6 +127,20 @@ inline void draw_through_plain_path(const PulsingPolygon& polygon, BITMAP* targe
     }
 }
 
+// Past this many vertices the library's draw of a figure's chords that land takes minutes.
+inline constexpr int largest_figure_the_library_judges = 3152;
+
+// What the figure's draw must paint, from the plainest judge affordable: the library's `line`
+// for every chord that can paint, up to largest_figure_the_library_judges vertices, and the chord
+// pen's plain clipped path beyond.
+inline void draw_expected_figure(const PulsingPolygon& polygon, BITMAP* target) {
+    if (polygon.vertex_count() <= largest_figure_the_library_judges) {
+        draw_with_library_where_it_can_paint(polygon, target);
+    } else {
+        draw_through_plain_path(polygon, target);
+    }
+}
+
 // Random segments around a clip rectangle, from a seed.
 class RandomSegments {
 public:
