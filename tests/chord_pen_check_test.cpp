@@ -58,25 +58,20 @@ void line_from_the_other_end_when_middling(BITMAP* b, int x1, int y1, int x2, in
     }
 }
 
-// As above, and only on segments drawn up and left: a quarter of the random segments' directions.
-void line_from_the_other_end_when_middling_up_and_left(BITMAP* b, int x1, int y1, int x2, int y2,
-                                                       int color) {
-    if (x2 < x1 && y2 < y1) {
-        line_from_the_other_end_when_middling(b, x1, y1, x2, y2, color);
+// A differing line on the segments drawn one way only, the library's on the rest.
+template <bool (*drawn_that_way)(int x1, int y1, int x2, int y2), LineFunction differing>
+void line_differing_when_drawn(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+    if (drawn_that_way(x1, y1, x2, y2)) {
+        differing(b, x1, y1, x2, y2, color);
     } else {
         line(b, x1, y1, x2, y2, color);
     }
 }
 
-// Nothing for long segments drawn leftward only: the long segments run in every direction.
-void line_giving_up_on_long_segments_drawn_leftward(BITMAP* b, int x1, int y1, int x2, int y2,
-                                                    int color) {
-    if (x2 < x1) {
-        line_giving_up_on_long_segments(b, x1, y1, x2, y2, color);
-    } else {
-        line(b, x1, y1, x2, y2, color);
-    }
-}
+// A quarter of the random segments' directions.
+bool drawn_up_and_left(int x1, int y1, int x2, int y2) { return x2 < x1 && y2 < y1; }
+// Half of the long segments' directions, which run every way.
+bool drawn_leftward(int x1, int, int x2, int) { return x2 < x1; }
 
 // Clipped to the bitmap's edges, not to its clip rectangle: the same pixels wherever the clip
 // rectangle is the whole bitmap.
@@ -122,8 +117,9 @@ TEST_P(ChordPenCheckTest, ADifferentLineFallsBackToThePlainDraw) {
         {"clipped to the bitmap, not its clip rectangle", line_clipped_to_the_bitmap},
         {"single points missing", line_without_single_points},
         {"halves rounded the other way on middling segments drawn up and left",
-         line_from_the_other_end_when_middling_up_and_left},
-        {"long segments drawn leftward missing", line_giving_up_on_long_segments_drawn_leftward},
+         line_differing_when_drawn<drawn_up_and_left, line_from_the_other_end_when_middling>},
+        {"long segments drawn leftward missing",
+         line_differing_when_drawn<drawn_leftward, line_giving_up_on_long_segments>},
     };
     for (const auto& d : differing) {
         EXPECT_FALSE(chord_pen_matches(GetParam(), d.line)) << d.name;
