@@ -1,16 +1,18 @@
 // A long comparison of the chord pen with the library's `line`, beyond what the test command has
 // time for, at every depth: millions of random segments on a cleared bitmap; random segments
-// through a pen that has marked which pixels still lack its colour, over a background that
+// through a pen walking a coverage mask of which pixels still lack its colour, over a background that
 // mostly holds it already; and the program's frames up to 96 001 vertices (past 3152 against the
 // chord pen's plain clipped path), each over several starting targets (how long it takes:
 // docs/exactness.md). Needs no display. Stops at the first difference and says how to repeat it.
 //
 //   polypulse_chord_soak [--segments=N] [--seed=S] [--no-frames]
 //
-// N random segments per depth on a cleared bitmap and as many through marked tiles (default
+// N random segments per depth on a cleared bitmap and as many through a coverage mask (default
 // 10 000 000 each); S seeds them and the noise of the backgrounds (default: from the clock).
+#include "app/program_figure.h"
 #include "chord_comparison.h"
 #include "scene/chord_pen.h"
+#include "scene/coverage_mask.h"
 #include "scene/pixel_store.h"
 #include "scene/pulsing_polygon.h"
 #include "scene/unique_bitmap.h"
@@ -96,52 +98,6 @@ void fill(BITMAP* bitmap, int color) {
     clear_to_color(bitmap, color);
 }
 
-// Random pixels, `held` in every `of` of which hold `color` (as putpixel stores it); of the rest,
-// half hold any value and half the colour with one bit of the pixel's bytes flipped (among them
-// the bit that 15 bits leave unused and the byte that no colour sets at 32): a pen that compared
-// fewer bits than a pixel holds would take those for done. Whatever the clip rectangle. Written
-// straight into the rows, without a division per pixel: a frame lays hundreds of thousands.
-template <int Bytes>
-void fill_noise_rows(BITMAP* bitmap, std::mt19937_64& numbers, std::uint32_t color,
-                     std::uint64_t held, std::uint64_t of) {
-    constexpr std::uint64_t bits = 8 * Bytes;
-    for (int y = 0; y < bitmap->h; ++y) {
-        unsigned char* const row = bitmap->line[y];
-        for (int x = 0; x < bitmap->w; ++x) {
-            const std::uint64_t number = numbers();
-            const auto low = static_cast<std::uint32_t>(number);
-            const auto high = static_cast<std::uint32_t>(number >> 32);
-            std::uint32_t value = color;
-            // low * of / 2^32: evenly spread over 0 .. of - 1.
-            if ((low * of) >> 32 >= held) {
-                const auto bit = static_cast<std::uint32_t>(((high >> 1) * bits) >> 31);
-                value = (high & 1) != 0 ? high : color ^ (std::uint32_t{1} << bit);
-            }
-            PixelStore<Bytes>::store(row + static_cast<std::ptrdiff_t>(x) * Bytes, value);
-        }
-    }
-}
-
-void fill_noise(BITMAP* bitmap, std::mt19937_64& numbers, int color, int held, int of) {
-    const auto c = static_cast<std::uint32_t>(color);
-    const auto h = static_cast<std::uint64_t>(held);
-    const auto o = static_cast<std::uint64_t>(of);
-    switch (bytes_per_pixel(bitmap)) {
-    case 1:
-        fill_noise_rows<1>(bitmap, numbers, c, h, o);
-        break;
-    case 2:
-        fill_noise_rows<2>(bitmap, numbers, c, h, o);
-        break;
-    case 3:
-        fill_noise_rows<3>(bitmap, numbers, c, h, o);
-        break;
-    default:
-        fill_noise_rows<4>(bitmap, numbers, c, h, o);
-        break;
-    }
-}
-
 // --- Random segments ---------------------------------------------------------------------------
 
 constexpr int width = 64;
@@ -206,7 +162,7 @@ bool soak_segments(int depth, const Options& options) {
     return true;
 }
 
-// --- Random segments through marked tiles ------------------------------------------------------
+// --- Random segments through a coverage mask -------------------------------------------------
 
 // Large enough for several blocks of tiles across and down.
 constexpr int tiles_width = 320;
@@ -226,10 +182,10 @@ constexpr int open_one_in[] = {2, 16, 256, 4096};
 // Segments drawn through one pen before the background is laid again.
 constexpr long segments_per_pen = 500;
 
-// One pen per background, its tiles marked before the first line (as it marks them by itself
-// once the rectangle looks painted), and every segment drawn through it and through the library
-// onto a copy of the background, compared over the whole bitmap after each: the pen must paint
-// what the library paints whichever tiles it passes over, up to and past done().
+// One pen and one coverage mask per background, built before the first line (as the figure's
+// draw builds it once the target looks covered), and every segment drawn through them and through
+// the library onto a copy of the background, compared over the whole bitmap after each: the pen
+// must paint what the library paints whichever tiles it passes over, up to and past done().
 bool soak_tiles(int depth, const Options& options) {
     const ColorDepthScope scope(depth);
     const UniqueBitmap pen_target{create_bitmap_ex(depth, tiles_width, tiles_height)};
@@ -256,15 +212,17 @@ bool soak_tiles(int depth, const Options& options) {
             set_clip_rect(pen_target.get(), clip.left, clip.top, clip.right, clip.bottom);
             set_clip_rect(library_target.get(), clip.left, clip.top, clip.right, clip.bottom);
             ChordPen pen(pen_target.get(), color);
-            pen.mark_coverage();
+            CoverageMask coverage;
+            coverage.build(pen_target.get(), pen.clip(), pen.bytes_per_pixel(), pen.value());
+            const PixelRect uncovered = coverage.open_bounds();
             for (long k = 0; k < segments_per_pen && i < count; ++k, ++i, ++done) {
                 const Segment s = next_segment(segments, i);
-                pen.line(s.x1, s.y1, s.x2, s.y2);
+                pen.line(s.x1, s.y1, s.x2, s.y2, coverage, uncovered);
                 line(library_target.get(), s.x1, s.y1, s.x2, s.y2, color);
                 const std::string difference =
                     first_difference(pen_target.get(), library_target.get());
                 if (!difference.empty()) {
-                    std::printf("DIFFERENT through marked tiles at %d bits, clip (%d, %d)-(%d, "
+                    std::printf("DIFFERENT through a coverage mask at %d bits, clip (%d, %d)-(%d, "
                                 "%d), seed %llu, background %ld (one pixel in %d open), segment "
                                 "%ld: (%d, %d) to (%d, %d), colour %s: %s\n",
                                 depth, clip.left, clip.top, clip.right, clip.bottom,
@@ -273,11 +231,11 @@ bool soak_tiles(int depth, const Options& options) {
                     return false;
                 }
             }
-            pens_done += pen.done() ? 1 : 0;
+            pens_done += coverage.done() ? 1 : 0;
             ++pens;
         }
     }
-    std::printf("%2d bits: %ld segments through marked tiles, all equal (every tile done at the "
+    std::printf("%2d bits: %ld segments through a coverage mask, all equal (every tile covered at the "
                 "end of %ld pens in %ld), %.1f s\n",
                 depth, done, pens_done, pens, seconds_since(start));
     std::fflush(stdout);
@@ -429,27 +387,17 @@ private:
     static bool spans_hold(const PulsingPolygon& polygon, long frame, const char* phase,
                            BITMAP* target, const Target& where) {
         const PulsingPolygon::Spans spans = polygon.spans_that_can_land(target);
-        const ChordPen pen(target, makecol(255, 255, 255));
-        const int n = polygon.vertex_count();
-        for (int i = 0; i < n; ++i) {
-            for (int j = i + 2; j < n; ++j) {
-                const int span = j - i;
-                if (span >= spans.first && span <= spans.last) {
-                    continue;
-                }
-                if (pen.lands(polygon.vertex_x(i), polygon.vertex_y(i), polygon.vertex_x(j),
-                              polygon.vertex_y(j))) {
-                    std::printf("SPANS: frame %ld (%d vertices, %s of the pulse), %s: chord "
-                                "(%d, %d), (%d, %d) to (%d, %d), lands, but its span %d lies "
-                                "outside %d..%d\n",
-                                frame, n, phase, where.name, i, j, polygon.vertex_x(i),
-                                polygon.vertex_y(i), polygon.vertex_x(j), polygon.vertex_y(j), span,
-                                spans.first, spans.last);
-                    return false;
-                }
+        return for_each_landing_chord(polygon, target, [&](int i, int j) {
+            if (spans.holds(j - i)) {
+                return true;
             }
-        }
-        return true;
+            std::printf("SPANS: frame %ld (%d vertices, %s of the pulse), %s: chord (%d, %d), "
+                        "(%d, %d) to (%d, %d), lands, but its span %d lies outside %d..%d\n",
+                        frame, polygon.vertex_count(), phase, where.name, i, j,
+                        polygon.vertex_x(i), polygon.vertex_y(i), polygon.vertex_x(j),
+                        polygon.vertex_y(j), j - i, spans.first, spans.last);
+            return false;
+        });
     }
 
     std::uint64_t noise_seed(int depth) const {
@@ -477,8 +425,7 @@ bool judged(int vertex_count) {
 bool soak_frames(const Options& options) {
     const Clock::time_point start = Clock::now();
     FrameJudge judge(options.seed);
-    PulsingPolygon polygon(frame_width / 2, frame_height / 2, 100,
-                           static_cast<int>(frame_height * 0.4), 10);
+    PulsingPolygon polygon = program_figure(frame_width, frame_height);
     const int last = milestones[std::size(milestones) - 1];
     long frames = 0;
     bool top_wanted = false;
@@ -532,7 +479,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot start the Allegro library\n");
         return 1;
     }
-    std::printf("seed %llu, %ld segments per depth on a cleared bitmap and as many through marked "
+    std::printf("seed %llu, %ld segments per depth on a cleared bitmap and as many through a coverage mask "
                 "tiles\n",
                 printable(options.seed), options.segments);
     std::fflush(stdout);

@@ -100,13 +100,7 @@ enum Phase { bottom = 0, top = 1 };
 // The program's run in the first frame with n vertices (the bottom of that pulse), or advanced
 // until the pulse turns (its top: the frame whose radius is the largest of the cycle).
 std::unique_ptr<ProgramScene> scene_in_pulse(int vertex_count, Phase phase) {
-    std::unique_ptr<ProgramScene> scene = scene_at_vertex_count(vertex_count);
-    if (phase == top) {
-        while (scene->polygon.pulse_direction() != -1) {
-            scene->advance();
-        }
-    }
-    return scene;
+    return scene_at_vertex_count(vertex_count, phase == top);
 }
 
 // Kept for all the benchmarks that ask for it: reaching 2000 vertices takes some 84 000

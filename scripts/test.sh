@@ -23,7 +23,7 @@ done
 
 status=0
 for build in check sanitize; do
-    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLYPULSE_WERROR=ON)
+    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLYPULSE_WERROR=ON -DPOLYPULSE_ASSERTIONS=ON)
     [ "$build" = sanitize ] && options+=(-DPOLYPULSE_SANITIZE=ON)
     echo "== $build build"
     cmake -S "$root" -B "$root/build/$build" "${options[@]}" >/dev/null

@@ -2,11 +2,14 @@
 
 // What the comparisons of a draw with the library's share: whole-bitmap equality with the first
 // differing pixel, and the colour depth set for one scope.
+#include "scene/pixel_store.h"
+
 #include <allegro.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -61,3 +64,38 @@ public:
 private:
     int previous_;
 };
+
+// Random pixels, `held` in every `of` of which hold `color` (as putpixel stores it); of the rest,
+// half hold any value and half the colour with one bit of the pixel's bytes flipped (among them
+// the bit that 15 bits leave unused and the byte that no colour sets at 32): a pen that compared
+// fewer bits than a pixel holds would take those for done. Whatever the clip rectangle. Written
+// straight into the rows, without a division per pixel: a frame lays hundreds of thousands.
+template <int Bytes>
+inline void fill_noise_rows(BITMAP* bitmap, std::mt19937_64& numbers, std::uint32_t color,
+                     std::uint64_t held, std::uint64_t of) {
+    constexpr std::uint64_t bits = 8 * Bytes;
+    for (int y = 0; y < bitmap->h; ++y) {
+        unsigned char* const row = bitmap->line[y];
+        for (int x = 0; x < bitmap->w; ++x) {
+            const std::uint64_t number = numbers();
+            const auto low = static_cast<std::uint32_t>(number);
+            const auto high = static_cast<std::uint32_t>(number >> 32);
+            std::uint32_t value = color;
+            // low * of / 2^32: evenly spread over 0 .. of - 1.
+            if ((low * of) >> 32 >= held) {
+                const auto bit = static_cast<std::uint32_t>(((high >> 1) * bits) >> 31);
+                value = (high & 1) != 0 ? high : color ^ (std::uint32_t{1} << bit);
+            }
+            PixelStore<Bytes>::store(row + static_cast<std::ptrdiff_t>(x) * Bytes, value);
+        }
+    }
+}
+
+inline void fill_noise(BITMAP* bitmap, std::mt19937_64& numbers, int color, int held, int of) {
+    const auto c = static_cast<std::uint32_t>(color);
+    const auto h = static_cast<std::uint64_t>(held);
+    const auto o = static_cast<std::uint64_t>(of);
+    with_pixel_bytes(bytes_per_pixel(bitmap), [&]<int Bytes>() {
+        fill_noise_rows<Bytes>(bitmap, numbers, c, h, o);
+    });
+}

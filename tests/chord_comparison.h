@@ -107,6 +107,25 @@ inline void draw_with_library_where_it_can_paint(const PulsingPolygon& polygon, 
     }
 }
 
+// Hands visit(i, j) every chord of the figure (i < j - 1) of which a pixel of the library's path
+// lands in the target's clip rectangle (ChordPen::lands, exact to the pixel), in the order of i and
+// then j; stops as soon as visit returns false, and says whether it went through. The judge of
+// every filter that leaves chords out: each must keep every chord handed here.
+template <class Visit>
+bool for_each_landing_chord(const PulsingPolygon& polygon, BITMAP* target, Visit visit) {
+    const ChordPen pen(target, makecol(255, 255, 255));
+    const PulsingPolygon::Vertices v = polygon.vertices();
+    const int n = polygon.vertex_count();
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 2; j < n; ++j) {
+            if (pen.lands(v.x[i], v.y[i], v.x[j], v.y[j]) && !visit(i, j)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Every chord of every span that can land (PulsingPolygon::spans_that_can_land, which tests of its
 // own hold to every chord that lands) through the chord pen's plain clipped path: a pen of its own
 // for each chord, which never marks what is left to paint, and so writes every step of the

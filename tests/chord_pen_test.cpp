@@ -3,6 +3,7 @@
 // clip rectangle and out. Failures name the seed, the segment and the first differing pixel.
 #include "chord_comparison.h"
 #include "scene/chord_pen.h"
+#include "scene/line_path.h"
 #include "scene/unique_bitmap.h"
 
 #include <allegro.h>
@@ -104,8 +105,25 @@ TEST_P(ChordPenTest, RandomSegmentsAroundTheClipRectangle) {
     }
 }
 
-// Spans of 2^31 or more overflow the library's int arithmetic, and it draws nothing but the
-// vertical and horizontal ones; whatever it does, the pen must do too.
+// The pen hands segments past ±2^28 to the library; at and just inside that limit it draws them
+// itself, every step of the path in 64-bit arithmetic, and must still match.
+TEST_P(ChordPenTest, SegmentsAtThePensCoordinateLimit) {
+    constexpr int limit = line_path::coordinate_limit;
+    const Segment segments[] = {
+        {-limit, 10, 40, 30},
+        {10, limit - 1, 30, 5},
+        {limit, limit, 20, 20},
+    };
+    const ColorDepthScope depth(GetParam());
+    const int white = makecol(255, 255, 255);
+    for (const Segment& s : segments) {
+        ASSERT_FALSE(ChordPen(pen_bitmap_.get(), white).hands_to_library(s.x1, s.y1, s.x2, s.y2))
+            << s;
+        EXPECT_TRUE(same_pixels_both_ways(s, white));
+    }
+    EXPECT_GT(painted_, 0);
+}
+
 TEST_P(ChordPenTest, SegmentsBeyondTheLibrarysArithmetic) {
     const Segment segments[] = {
         {-2'000'000'000, 10, 2'000'000'000, 30},
@@ -185,124 +203,6 @@ TEST_P(ChordPenTest, SubBitmapTargets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ChordPenTest, testing::ValuesIn(color_depths),
-                         [](const testing::TestParamInfo<int>& depth) {
-                             return std::to_string(depth.param) + "_bits";
-                         });
-
-// Once a pen has marked what is left to paint, it passes over the blocks and tiles that are done
-// and writes only the rest: many lines through one pen, over a target that mostly holds the
-// colour already, must still leave exactly the library's pixels, and the pen must say it is done
-// exactly when the clip rectangle holds nothing else. The bitmaps are large enough for several
-// blocks (64 pixels a side) and tiles (8), which the clip rectangles cut in every way.
-class MarkedChordPenTest : public testing::TestWithParam<int> {
-protected:
-    static constexpr int marked_width = 160;
-    static constexpr int marked_height = 120;
-
-    void SetUp() override {
-        pen_bitmap_.reset(create_bitmap_ex(GetParam(), marked_width, marked_height));
-        library_bitmap_.reset(create_bitmap_ex(GetParam(), marked_width, marked_height));
-        ASSERT_NE(pen_bitmap_, nullptr);
-        ASSERT_NE(library_bitmap_, nullptr);
-    }
-
-    // Both bitmaps alike: every pixel `color`, but for about one in `odd_one_in` of another
-    // colour (any value: the depth keeps the bits it holds). putpixel keeps to the clip
-    // rectangle, so the whole bitmap is opened first.
-    void cover(int color, int odd_one_in, std::mt19937_64& numbers, const ClipRect& clip) {
-        for (BITMAP* b : {pen_bitmap_.get(), library_bitmap_.get()}) {
-            set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
-        }
-        for (int y = 0; y < marked_height; ++y) {
-            for (int x = 0; x < marked_width; ++x) {
-                const auto n = numbers();
-                const int value = n % static_cast<unsigned>(odd_one_in) == 0
-                                      ? static_cast<int>(n >> 32)
-                                      : color;
-                putpixel(pen_bitmap_.get(), x, y, value);
-                putpixel(library_bitmap_.get(), x, y, value);
-            }
-        }
-        for (BITMAP* b : {pen_bitmap_.get(), library_bitmap_.get()}) {
-            set_clip_rect(b, clip.left, clip.top, clip.right, clip.bottom);
-        }
-    }
-
-    UniqueBitmap pen_bitmap_;
-    UniqueBitmap library_bitmap_;
-};
-
-TEST_P(MarkedChordPenTest, LinesThroughOnePenPaintWhatTheLibraryPaints) {
-    const NamedClip cases[] = {
-        {"the whole bitmap", {0, 0, marked_width - 1, marked_height - 1}},
-        {"a rectangle off the tiles", {9, 7, 150, 100}},
-        {"one column", {67, 0, 67, marked_height - 1}},
-        {"one row", {0, 64, marked_width - 1, 64}},
-        {"one pixel", {64, 63, 64, 63}},
-        {"an empty rectangle", {12, 10, 11, 30}},
-    };
-    int case_number = 0;
-    for (const auto& c : cases) {
-        const std::uint64_t seed = base_seed + static_cast<std::uint64_t>(GetParam() * 1000 + 500 +
-                                                                          ++case_number);
-        SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
-        std::mt19937_64 numbers(seed);
-        RandomSegments segments(seed, c.clip);
-        for (int round = 0; round < 12; ++round) {
-            const int color = segments.color();
-            // From a few pixels to paint up to one in two.
-            cover(color, 2 + round * 4, numbers, c.clip);
-            ChordPen pen(pen_bitmap_.get(), color);
-            pen.mark_coverage();
-            for (int i = 0; i < 60; ++i) {
-                const Segment s = i % 10 == 0 ? segments.far()
-                                  : i % 10 == 1 ? segments.across()
-                                                : segments.near();
-                pen.line(s.x1, s.y1, s.x2, s.y2);
-                line(library_bitmap_.get(), s.x1, s.y1, s.x2, s.y2, color);
-                const std::string difference =
-                    first_difference(pen_bitmap_.get(), library_bitmap_.get());
-                ASSERT_EQ(difference, "") << "round " << round << ", line " << i << ": " << s
-                                          << ", colour " << hex(color);
-            }
-        }
-    }
-}
-
-TEST_P(MarkedChordPenTest, DoneExactlyWhenTheClipRectangleHoldsOnlyTheColour) {
-    const ColorDepthScope depth(GetParam());
-    const int white = makecol(255, 255, 255);
-    const int other = makecol(40, 200, 90);
-    const ClipRect row{10, 20, 89, 20};
-    std::mt19937_64 numbers(base_seed);
-    cover(white, 1 << 30, numbers, row);
-    // One pixel to paint in the clip rectangle, and others outside it that no line may change.
-    putpixel(pen_bitmap_.get(), 50, 20, other);
-    for (int x = 0; x < marked_width; ++x) {
-        set_clip_rect(pen_bitmap_.get(), 0, 0, marked_width - 1, marked_height - 1);
-        putpixel(pen_bitmap_.get(), x, 21, other);
-        set_clip_rect(pen_bitmap_.get(), row.left, row.top, row.right, row.bottom);
-    }
-
-    ChordPen pen(pen_bitmap_.get(), white);
-    pen.mark_coverage();
-    EXPECT_FALSE(pen.done());
-    pen.line(0, 30, 150, 30);  // outside the clip rectangle
-    pen.line(40, 21, 60, 21);  // through the row below it, clipped away
-    EXPECT_FALSE(pen.done());
-    pen.line(50, 0, 50, 40);
-    EXPECT_TRUE(pen.done());
-    EXPECT_EQ(getpixel(pen_bitmap_.get(), 50, 20), white);
-    EXPECT_EQ(getpixel(pen_bitmap_.get(), 50, 21), other);
-
-    // A rectangle that holds only the colour is done as soon as it is marked.
-    ChordPen painted(library_bitmap_.get(), white);
-    EXPECT_FALSE(painted.done());
-    painted.mark_coverage();
-    EXPECT_TRUE(painted.done());
-}
-
-INSTANTIATE_TEST_SUITE_P(Depths, MarkedChordPenTest, testing::ValuesIn(color_depths),
                          [](const testing::TestParamInfo<int>& depth) {
                              return std::to_string(depth.param) + "_bits";
                          });

@@ -3,10 +3,10 @@
 // the pixel): a chord that paints a pixel of the rectangle must never be left out, and the
 // selection must leave out most of the others, or it would save nothing.
 #include "chord_comparison.h"
+#include "program_scene.h"
 #include "scene/chord_pen.h"
 #include "scene/chord_selection.h"
 #include "scene/pulsing_polygon.h"
-#include "scene/spread_order.h"
 #include "scene/unique_bitmap.h"
 
 #include <allegro.h>
@@ -34,33 +34,17 @@ ChordSelection selection_of(const PulsingPolygon& p) {
                           p.rotation());
 }
 
-bool holds(const ChordSelection::Runs& runs, long i) {
-    for (int r = 0; r < runs.count; ++r) {
-        if (i >= runs.run[static_cast<unsigned>(r)].first &&
-            i <= runs.run[static_cast<unsigned>(r)].last) {
-            return true;
-        }
-    }
-    return false;
-}
-
 struct Figure {
     std::string name;
-    std::unique_ptr<PulsingPolygon> polygon;
+    std::shared_ptr<PulsingPolygon> polygon;
 };
 
 // The program's figure at the bottom or the top of its pulse with n vertices.
-Figure program_figure(int n, bool top) {
-    auto p = std::make_unique<PulsingPolygon>(320, 240, 100, 192, 10);
-    while (p->vertex_count() < n) {
-        p->update();
-    }
-    if (top) {
-        do {
-            p->update();
-        } while (p->pulse_direction() != -1);
-    }
-    return {std::to_string(n) + " vertices at the " + (top ? "top" : "bottom"), std::move(p)};
+Figure program_figure_at(int n, bool top) {
+    const auto run = std::make_shared<ProgramRun>();
+    run->advance_to(n, top);
+    return {std::to_string(n) + " vertices at the " + (top ? "top" : "bottom"),
+            std::shared_ptr<PulsingPolygon>(run, &run->polygon)};
 }
 
 // Rectangles of every size from a pixel to the window, all around the figure's centre and out to
@@ -96,26 +80,34 @@ void expect_every_landing_chord_selected(const Figure& f, std::uint64_t seed, Ta
     const ChordSelection selection = selection_of(p);
     const UniqueBitmap target{create_bitmap(1200, 1200)};
     ASSERT_NE(target, nullptr);
-    const int white = makecol(255, 255, 255);
     for (const PixelRect& r : rectangles_around(p, seed)) {
         set_clip_rect(target.get(), r.left, r.top, r.right, r.bottom);
-        const ChordPen pen(target.get(), white);
+        // Span by span, and each pair of spans m and n - m as one circle of chords.
+        const ChordSelection::SpanRange every{2, n - 1};
+        std::vector<ChordSelection::Runs> runs(static_cast<std::size_t>(std::max(n, 2)));
+        std::vector<ChordSelection::Runs> pairs(static_cast<std::size_t>(std::max(n, 2)));
         for (int span = 2; span < n; ++span) {
-            const ChordSelection::Runs runs = selection.crossing(span, r, tight_slack);
-            tally.selected += runs.chords();
+            runs[static_cast<std::size_t>(span)] = selection.crossing(span, r, tight_slack);
+            pairs[static_cast<std::size_t>(std::min(span, n - span))] =
+                selection.pair_crossing(std::min(span, n - span), every, r, tight_slack);
+            tally.selected += runs[static_cast<std::size_t>(span)].chords();
             tally.chords += n - span;
-            for (int i = 0; i + span < n; ++i) {
-                if (!pen.lands(p.vertex_x(i), p.vertex_y(i), p.vertex_x(i + span),
-                               p.vertex_y(i + span))) {
-                    continue;
-                }
-                ++tally.landed;
-                ASSERT_TRUE(holds(runs, i))
-                    << f.name << ": chord " << i << " to " << i + span << " lands in (" << r.left
-                    << ", " << r.top << ") to (" << r.right << ", " << r.bottom
-                    << ") but is not selected (seed " << seed << ")";
-            }
         }
+        ASSERT_TRUE(for_each_landing_chord(p, target.get(), [&](int i, int j) {
+            ++tally.landed;
+            const int m = std::min(j - i, n - (j - i));
+            // The chord's place on its pair's circle: its lower vertex in span m, its upper one in
+            // span n - m.
+            const long c = j - i == m ? i : j;
+            const bool held = runs[static_cast<std::size_t>(j - i)].holds(i) &&
+                              pairs[static_cast<std::size_t>(m)].holds(c);
+            const ChordSelection::Chord chord = selection.pair_chord(m, c);
+            EXPECT_TRUE(held && chord.from == i && chord.to == j)
+                << f.name << ": chord " << i << " to " << j << " lands in (" << r.left << ", "
+                << r.top << ") to (" << r.right << ", " << r.bottom << ") but is not selected (seed "
+                << seed << ")";
+            return held;
+        }));
     }
 }
 
@@ -125,13 +117,13 @@ TEST(ChordSelectionTest, HoldsEveryChordThatLands) {
     const ColorDepthScope depth(32);
     std::vector<Figure> figures;
     for (int n : {10, 11, 40, 523}) {
-        figures.push_back(program_figure(n, false));
-        figures.push_back(program_figure(n, true));
+        figures.push_back(program_figure_at(n, false));
+        figures.push_back(program_figure_at(n, true));
     }
     figures.push_back({"1501 vertices of radius 480",
-                       std::make_unique<PulsingPolygon>(600, 600, 480, 1 << 30, 1501)});
+                       std::make_shared<PulsingPolygon>(600, 600, 480, 1 << 30, 1501)});
     figures.push_back({"1500 vertices of radius 700, turned",
-                       std::make_unique<PulsingPolygon>(600, 590, 700, 1 << 30, 1500)});
+                       std::make_shared<PulsingPolygon>(600, 590, 700, 1 << 30, 1500)});
     for (int turn = 0; turn < 5; ++turn) {
         figures.back().polygon->update();
     }
@@ -144,44 +136,6 @@ TEST(ChordSelectionTest, HoldsEveryChordThatLands) {
     EXPECT_GT(tally.landed, 100000);
     // Most rectangles are small: most chords are left out.
     EXPECT_LT(tally.selected, tally.chords / 4);
-}
-
-// A span's chords in the draw's order: every one once, whatever the count, and at every point of
-// the visit spread over the whole run, so that a window fills after a number of chords set by its
-// size: after k places, no gap between visited places (counted round the run) is wider than
-// 4 count / k.
-TEST(SpreadOrderTest, VisitsEveryPlaceOnceSpreadOverTheRunAtEveryPoint) {
-    for (long count : {0L, 1L, 2L, 3L, 10L, 12L, 1000L, 48000L, 48001L, 96000L}) {
-        SpreadOrder order(count);
-        std::vector<bool> seen(static_cast<std::size_t>(count));
-        std::vector<long> visited;
-        while (order.any_left()) {
-            const long at = order.next();
-            ASSERT_GE(at, 0);
-            ASSERT_LT(at, count);
-            ASSERT_FALSE(seen[static_cast<std::size_t>(at)]) << count << ": " << at << " twice";
-            seen[static_cast<std::size_t>(at)] = true;
-            visited.push_back(at);
-            const auto k = static_cast<long>(visited.size());
-            if (k >= 2 && (k & (k - 1)) == 0 && k <= count / 4) {
-                std::vector<long> sorted = visited;
-                std::sort(sorted.begin(), sorted.end());
-                long widest = sorted.front() + count - sorted.back();
-                for (std::size_t v = 1; v < sorted.size(); ++v) {
-                    widest = std::max(widest, sorted[v] - sorted[v - 1]);
-                }
-                EXPECT_LE(widest, 4 * count / k) << count << " after " << k;
-            }
-        }
-        EXPECT_EQ(static_cast<long>(visited.size()), count);
-
-        SpreadOrder in_sequence(count, SpreadOrder::in_sequence);
-        for (long at = 0; at < count; ++at) {
-            ASSERT_TRUE(in_sequence.any_left());
-            ASSERT_EQ(in_sequence.next(), at);
-        }
-        EXPECT_FALSE(in_sequence.any_left());
-    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/program_figure.h"
 #include "app/stopwatch.h"
 #include "scene/gradient_background.h"
 #include "scene/pulsing_polygon.h"
@@ -7,14 +8,30 @@
 #include <allegro.h>
 
 #include <memory>
+#include <string>
+
+// Advances a run (anything with advance() and a polygon) to the bottom or the top of the pulse in
+// which its figure first has n vertices: the bottom is the first frame with n vertices, the radius
+// below its lower bound; the top the frame in which that pulse turns, the largest radius of the
+// cycle.
+template <class Run>
+void advance_to_pulse(Run& run, int n, bool top) {
+    while (run.polygon.vertex_count() < n) {
+        run.advance();
+    }
+    if (top) {
+        do {
+            run.advance();
+        } while (run.polygon.pulse_direction() != -1);
+    }
+}
 
 // The scene exactly as the program builds it once its graphics mode is set, so that measurements
 // and expected frames see the figures of a real run. The arguments mirror src/app/main.cpp.
 struct ProgramScene {
     GradientBackground background;
     Stopwatch stopwatch;
-    PulsingPolygon polygon{SCREEN_W / 2, SCREEN_H / 2, 100,
-                           static_cast<int>(SCREEN_H * 0.4), 10};
+    PulsingPolygon polygon = program_figure(SCREEN_W, SCREEN_H);
     long frame = 0;  // frames advanced so far
 
     ProgramScene() { stopwatch.start(); }
@@ -47,14 +64,35 @@ struct ProgramScene {
 };
 
 // A run advanced to its first frame whose figure has `vertex_count` vertices (frame 1 for the
-// figure's initial 10). The figure gains one vertex at a time, so every count from 10 on is met.
-inline std::unique_ptr<ProgramScene> scene_at_vertex_count(int vertex_count) {
+// figure's initial 10), or the top of that pulse. The figure gains one vertex at a time, so every
+// count from 10 on is met.
+inline std::unique_ptr<ProgramScene> scene_at_vertex_count(int vertex_count, bool top = false) {
     auto scene = std::make_unique<ProgramScene>();
-    do {
-        scene->advance();
-    } while (scene->polygon.vertex_count() < vertex_count);
+    scene->advance();
+    advance_to_pulse(*scene, vertex_count, top);
     return scene;
 }
+
+// The program's figure alone, as the program makes it at 640 x 480, advanced frame by frame with
+// the frame count kept: for tests and tools that need no screen.
+struct ProgramRun {
+    static constexpr int width = 640;
+    static constexpr int height = 480;
+
+    PulsingPolygon polygon = program_figure(width, height);
+    long frame = 0;  // frames advanced so far
+
+    void advance() {
+        polygon.update();
+        ++frame;
+    }
+    // See advance_to_pulse().
+    void advance_to(int n, bool top) { advance_to_pulse(*this, n, top); }
+    std::string where() const {
+        return "frame " + std::to_string(frame) + " (" + std::to_string(polygon.vertex_count()) +
+               " vertices, radius " + std::to_string(polygon.radius()) + ")";
+    }
+};
 
 // (n - 1)(n - 2) / 2: the chords of a figure of n vertices.
 inline long chord_count(int vertex_count) {

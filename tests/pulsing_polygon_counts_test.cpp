@@ -1,11 +1,13 @@
-// What a draw does, counted rather than timed: on the program's frames from the first to some
-// fourteen hours into a run (96 001 vertices), at the bottom and the top of a pulse, odd and even
-// counts side by side, the chords offered, the chords walked, the pixels written and the tile
-// stretches walked stay within bounds set by the window, not by the vertex count, but for the
-// one circle of chords that an odd figure's hole makes the draw visit whole. Each bound follows
-// from the design; a draw that loses the selection of chords, their spread order, the early stop
-// or the record of what is left to paint breaks one of them.
+// What a draw does, counted rather than timed: on the program's frames from the first to nearly a
+// day into a run (96 001 vertices), at the bottom and the top of a pulse, odd and even counts side
+// by side, the chords offered, the chords walked, the pixels written, the tile stretches walked,
+// the probes and the coverage masks built stay within bounds set by the window, not by the vertex
+// count, but for the one circle of chords that an odd figure's hole makes the draw visit whole.
+// Each bound follows from the design; a draw that loses the selection of chords, their spread
+// order, the early out, the coverage mask or the probe schedule breaks one of them.
 #include "chord_comparison.h"
+#include "program_scene.h"
+#include "scene/coverage_mask.h"
 #include "scene/pulsing_polygon.h"
 #include "scene/unique_bitmap.h"
 
@@ -16,57 +18,75 @@
 
 namespace {
 
-constexpr int width = 640;
-constexpr int height = 480;
-constexpr long area = long{width} * height;
-
-// Before it marks what is left to paint, the pen writes whole chords: first as many pixels as
-// the window holds, then a quarter of that between looks, until every look sees the chords'
-// colour. Chords thrown at random would need about ln(area) = 12.6 times the window's pixels to
-// leave none bare; spread over every direction they need fewer. After the pen has marked, it
-// writes only where tiles are open, at most a tile's side per stretch.
-constexpr long pixels_before_marking = 13 * area;
-constexpr long pixels_per_tile_stretch = 8;
 // Covering the window takes a number of chords that its size sets: some thousands, whatever n is.
 constexpr long chords_to_cover = 10'000;
-// A chord's path crosses the few open tiles of the rim of an odd figure's hole, or of what is left
-// to paint, a few stretches at a time.
+// A chord's path crosses the few open tiles of the rim of an odd figure's hole, or of what is
+// uncovered, a few stretches at a time.
 constexpr long tile_stretches_per_chord = 8;
+
+struct Target {
+    const char* name;
+    int width;
+    int height;
+};
 
 TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
     const ColorDepthScope depth(32);
-    const UniqueBitmap target{create_bitmap(width, height)};
-    ASSERT_NE(target, nullptr);
-    PulsingPolygon polygon(width / 2, height / 2, 100, static_cast<int>(height * 0.4), 10);
-    long frame = 0;
+    // The window, and the largest shapes a coverage mask holds.
+    const Target targets[] = {{"640 x 480", 640, 480}, {"800 x 600", 800, 600},
+                              {"1024 x 512", 1024, 512}};
+    ProgramRun run;
     for (int n : {10, 100, 523, 1000, 1001, 3152, 6107, 6108, 24000, 24001, 96000, 96001}) {
-        while (polygon.vertex_count() < n) {
-            polygon.update();
-            ++frame;
-        }
-        for (int phase = 0; phase < 2; ++phase) {
-            if (phase == 1) {
-                do {
-                    polygon.update();
-                    ++frame;
-                } while (polygon.pulse_direction() != -1);
+        for (const bool top : {false, true}) {
+            run.advance_to(n, top);
+            const long vertices = run.polygon.vertex_count();
+            for (const Target& t : targets) {
+                // The larger shapes once, with a figure that covers them: the mask must hold them.
+                const bool window = t.width == ProgramRun::width && t.height == ProgramRun::height;
+                if (!window && (vertices != 1000 || top)) {
+                    continue;
+                }
+                const UniqueBitmap target{create_bitmap(t.width, t.height)};
+                ASSERT_NE(target, nullptr);
+                clear_bitmap(target.get());
+                const DrawCounts counts = run.polygon.draw_counting(target.get());
+                SCOPED_TRACE(std::string(t.name) + ", " + run.where() + ", " +
+                             (top ? "top" : "bottom") + " of the pulse");
+
+                EXPECT_LE(counts.coverage_builds, 1);
+                // From 1000 vertices on the chords cover every target, and the draw finds it out.
+                if (vertices >= 1000) {
+                    EXPECT_EQ(counts.coverage_builds, 1);
+                }
+                if (!window) {
+                    continue;
+                }
+                const long area = long{t.width} * t.height;
+                // Before the coverage is built the pen writes whole chords: first as many pixels
+                // as the window holds, then a quarter of that between probes, until a probe sees
+                // the chords' colour everywhere. Chords thrown at random would need about
+                // ln(area) = 12.6 times the window's pixels to leave none bare; spread over every
+                // direction they need fewer. After it is built, the pen writes only where tiles
+                // are open, at most a tile's side per stretch.
+                constexpr long windows_before_coverage = 13;
+                const long probes_before_coverage = 1 + 4 * (windows_before_coverage - 1);
+                // An odd figure's hole: every chord of the pair of spans nearest a diameter
+                // touches its rim, and the pixels there can be settled only by walking each.
+                const long rim_chords = vertices % 2 == 1 ? 2 * vertices : 0;
+
+                EXPECT_LE(counts.chords_offered,
+                          std::min(chord_count(static_cast<int>(vertices)),
+                                   chords_to_cover + rim_chords));
+                // The selection offers mostly chords that land.
+                EXPECT_GE(2 * counts.lines_walked, counts.chords_offered);
+                EXPECT_LE(counts.tile_stretches, tile_stretches_per_chord * counts.chords_offered);
+                EXPECT_LE(counts.pixels_written,
+                          windows_before_coverage * area +
+                              CoverageMask::tile_size * counts.tile_stretches);
+                EXPECT_LE(counts.probes, probes_before_coverage);
+                EXPECT_GT(counts.pixels_written, 0);
+                EXPECT_FALSE(blank(target.get()));
             }
-            clear_bitmap(target.get());
-            const PulsingPolygon::DrawCounts counts = polygon.draw_counting(target.get());
-            const long vertices = polygon.vertex_count();
-            const long chords = vertices < 3 ? 0 : (vertices - 1) * (vertices - 2) / 2;
-            // An odd figure's hole: every chord of the pair of spans nearest a diameter touches
-            // its rim, and the pixels there can be settled only by walking each of them.
-            const long rim_chords = vertices % 2 == 1 ? 2 * vertices : 0;
-            SCOPED_TRACE("frame " + std::to_string(frame) + ", " + std::to_string(vertices) +
-                         " vertices, " + (phase == 0 ? "bottom" : "top") + " of the pulse");
-            EXPECT_LE(counts.chords_offered, std::min(chords, chords_to_cover + rim_chords));
-            EXPECT_LE(counts.lines_walked, counts.chords_offered);
-            EXPECT_LE(counts.tile_stretches, tile_stretches_per_chord * counts.chords_offered);
-            EXPECT_LE(counts.pixels_written,
-                      pixels_before_marking + pixels_per_tile_stretch * counts.tile_stretches);
-            EXPECT_GT(counts.pixels_written, 0);
-            EXPECT_FALSE(blank(target.get()));
         }
     }
 }

@@ -5,6 +5,7 @@
 // and where its clip rectangle lies matter as much as the figure. The later frames take the
 // library seconds to minutes each and are left to bench/chord_soak.cpp.
 #include "chord_comparison.h"
+#include "program_scene.h"
 #include "scene/chord_pen.h"
 #include "scene/pulsing_polygon.h"
 #include "scene/unique_bitmap.h"
@@ -26,37 +27,6 @@ namespace {
 constexpr int width = 640;
 constexpr int height = 480;
 
-PulsingPolygon program_polygon() {
-    return PulsingPolygon(320, 240, 100, 192, 10);
-}
-
-// The program's run, advanced frame by frame, with the frame count kept.
-struct ProgramRun {
-    PulsingPolygon polygon = program_polygon();
-    long frame = 0;
-
-    void advance() {
-        polygon.update();
-        ++frame;
-    }
-    // To the first frame with n vertices: the bottom of a pulse, the radius below its lower bound.
-    void advance_to_bottom(int n) {
-        while (polygon.vertex_count() < n) {
-            advance();
-        }
-    }
-    // To the frame in which the pulse turns: the top, the largest radius of the cycle.
-    void advance_to_top() {
-        do {
-            advance();
-        } while (polygon.pulse_direction() != -1);
-    }
-    std::string where() const {
-        return "frame " + std::to_string(frame) + " (" + std::to_string(polygon.vertex_count()) +
-               " vertices, radius " + std::to_string(polygon.radius()) + ")";
-    }
-};
-
 // What a target holds before the figure is drawn over it.
 using Fill = std::function<void(BITMAP*)>;
 
@@ -71,17 +41,11 @@ Fill filled_with(int color) {
     };
 }
 
-// Random colours, with about one pixel in ten already white, from the seed.
+// Noise of which about one pixel in ten is already white, from the seed (fill_noise).
 Fill noise(std::uint64_t seed) {
     return [seed](BITMAP* b) {
         std::mt19937_64 numbers(seed);
-        const int white = makecol(255, 255, 255);
-        for (int y = 0; y < b->h; ++y) {
-            for (int x = 0; x < b->w; ++x) {
-                const auto n = numbers();
-                putpixel(b, x, y, n % 10 == 0 ? white : static_cast<int>(n >> 32));
-            }
-        }
+        fill_noise(b, numbers, makecol(255, 255, 255), 1, 10);
     };
 }
 
@@ -128,7 +92,7 @@ protected:
 // in the middle at first, one reaching past the window's edges once the lower bound of the pulse
 // passes half the window's height.
 TEST_P(PolygonFramesTest, GrowthStepFrames) {
-    PulsingPolygon polygon = program_polygon();
+    PulsingPolygon polygon = program_figure(width, height);
     int compared = 0;
     for (long frame = 1; polygon.vertex_count() < 70; ++frame) {
         const int before = polygon.vertex_count();
@@ -159,11 +123,8 @@ TEST_P(PolygonFramesTest, BottomAndTopOfThePulseInLargeFigures) {
 
     ProgramRun run;
     for (int n : vertex_counts) {
-        run.advance_to_bottom(n);
-        for (int phase = 0; phase < 2; ++phase) {
-            if (phase == 1) {
-                run.advance_to_top();
-            }
+        for (const bool top : {false, true}) {
+            run.advance_to(n, top);
             for (const auto& background : backgrounds) {
                 if (n == 1000 && background.name != backgrounds[0].name) {
                     continue;  // the library takes a second a draw there
@@ -184,7 +145,7 @@ TEST_P(PolygonFramesTest, BottomAndTopOfThePulseInLargeFigures) {
 // chords' colour everywhere or hold another one, and a sub-bitmap, compared with its whole parent.
 TEST_P(PolygonFramesTest, TargetsUnlikeTheBackBuffer) {
     ProgramRun run;
-    run.advance_to_bottom(523);
+    run.advance_to(523, false);
     const int white = makecol(255, 255, 255);
     const int other = makecol(40, 200, 90);
     const std::uint64_t seed = 0x7a26'e700u + static_cast<std::uint64_t>(GetParam());
@@ -275,11 +236,8 @@ TEST_P(PolygonFramesTest, LateFiguresAgainstThePlainPath) {
     const std::uint64_t seed = 0x1a7e'0000u + static_cast<std::uint64_t>(GetParam());
     ProgramRun run;
     for (int n : {6107, 6108, 24000, 24001}) {
-        run.advance_to_bottom(n);
-        for (int phase = 0; phase < 2; ++phase) {
-            if (phase == 1) {
-                run.advance_to_top();
-            }
+        for (const bool top : {false, true}) {
+            run.advance_to(n, top);
             const Fill fill = GetParam() == 32 && n % 2 == 1 ? noise(seed) : filled_with(0);
             fill(drawn_.get());
             fill(expected_.get());
@@ -325,27 +283,19 @@ TEST(SpansThatCanLand, HoldEveryChordThatPaints) {
         ASSERT_NE(bitmaps.back(), nullptr);
         set_clip_rect(bitmaps.back().get(), t.clip.left, t.clip.top, t.clip.right, t.clip.bottom);
     }
-    const int white = makecol(255, 255, 255);
-
     long chords_that_land = 0;
     const auto check = [&](const ProgramRun& run) {
         const PulsingPolygon& p = run.polygon;
-        const int n = p.vertex_count();
         for (std::size_t t = 0; t < bitmaps.size(); ++t) {
             const PulsingPolygon::Spans spans = p.spans_that_can_land(bitmaps[t].get());
-            const ChordPen pen(bitmaps[t].get(), white);
-            for (int i = 0; i < n; ++i) {
-                for (int j = i + 2; j < n; ++j) {
-                    if (!pen.lands(p.vertex_x(i), p.vertex_y(i), p.vertex_x(j), p.vertex_y(j))) {
-                        continue;
-                    }
-                    ++chords_that_land;
-                    ASSERT_TRUE(j - i >= spans.first && j - i <= spans.last)
-                        << targets[t].name << ", " << run.where() << ": chord " << i << " to "
-                        << j << " lands, but the spans are " << spans.first << " to "
-                        << spans.last;
-                }
-            }
+            const bool all_held = for_each_landing_chord(p, bitmaps[t].get(), [&](int i, int j) {
+                ++chords_that_land;
+                EXPECT_TRUE(spans.holds(j - i))
+                    << targets[t].name << ", " << run.where() << ": chord " << i << " to " << j
+                    << " lands, but the spans are " << spans.first << " to " << spans.last;
+                return spans.holds(j - i);
+            });
+            ASSERT_TRUE(all_held);
         }
     };
 
@@ -356,10 +306,10 @@ TEST(SpansThatCanLand, HoldEveryChordThatPaints) {
         ASSERT_FALSE(HasFatalFailure());
     }
     for (int n : {100, 297, 523, 1000}) {
-        run.advance_to_bottom(n);
-        check(run);
-        run.advance_to_top();
-        check(run);
+        for (const bool top : {false, true}) {
+            run.advance_to(n, top);
+            check(run);
+        }
         ASSERT_FALSE(HasFatalFailure());
     }
     EXPECT_GT(chords_that_land, 0);

@@ -1,3 +1,4 @@
+#include "app/program_figure.h"
 #include "app/start_up.h"
 #include "app/stop_signals.h"
 #include "app/stopwatch.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr int initial_radius = 100;
-constexpr double max_radius_share_of_height = 0.4;
-constexpr int initial_vertex_count = 10;
 constexpr int rest_ms = 10;
 
 // Runs frames until Esc is held or a stop signal arrives, and shuts down. Returns the signal
@@ -21,9 +19,7 @@ constexpr int rest_ms = 10;
 int run(BITMAP* back_buffer, PolygonDraw draw_polygon, const StopSignals& stop_signals) {
     GradientBackground background;
     Stopwatch stopwatch;
-    PulsingPolygon polygon(SCREEN_W / 2, SCREEN_H / 2, initial_radius,
-                           static_cast<int>(SCREEN_H * max_radius_share_of_height),
-                           initial_vertex_count);
+    PulsingPolygon polygon = program_figure(SCREEN_W, SCREEN_H);
     stopwatch.start();
 
     int stop_signal = 0;

@@ -21,6 +21,29 @@ long ChordSelection::Runs::chords() const {
     return total;
 }
 
+long ChordSelection::Runs::at(long place) const {
+    for (int r = 0;; ++r) {
+        const Run& each = run[static_cast<unsigned>(r)];
+        if (place <= each.last - each.first) {
+            return each.first + place;
+        }
+        place -= each.last - each.first + 1;
+    }
+}
+
+bool ChordSelection::Runs::operator==(const Runs& other) const {
+    return count == other.count && std::equal(run.begin(), run.begin() + count, other.run.begin());
+}
+
+bool ChordSelection::Runs::holds(long c) const {
+    for (int r = 0; r < count; ++r) {
+        if (c >= run[static_cast<unsigned>(r)].first && c <= run[static_cast<unsigned>(r)].last) {
+            return true;
+        }
+    }
+    return false;
+}
+
 ChordSelection::ChordSelection(int vertex_count, int center_x, int center_y, double radius,
                                double angle_step, double rotation)
     : vertex_count_(vertex_count),
@@ -83,7 +106,7 @@ ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, d
     // Normal angle to i: (angle - rotation) / s - span / 2; a full turn is `period` chords.
     const double period = 2.0 * std::numbers::pi / angle_step_;
     const auto index_of = [&](double angle) { return (angle - rotation_) / angle_step_ - span / 2.0; };
-    Run found[6];
+    Run found[4];
     int found_count = 0;
     for (int a = 0; a < arc_count; ++a) {
         double from = index_of(arcs[a].from) - margin_in_chords;
@@ -91,10 +114,13 @@ ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, d
         if (to - from >= period) {
             return all(span);
         }
+        // Reduced so that 0 <= from < period: the arc is one run there, and one more a turn back
+        // where it reaches past a turn (to >= period). A turn on, from lies past the last chord
+        // (count <= period).
         const double turns = std::floor(from / period);
         from -= turns * period;
         to -= turns * period;
-        for (const double shift : {-period, 0.0, period}) {
+        for (const double shift : {-period, 0.0}) {
             const double first = std::max(std::ceil(from + shift), 0.0);
             const double last = std::min(std::floor(to + shift), static_cast<double>(count - 1));
             if (first <= last) {
@@ -102,7 +128,7 @@ ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, d
             }
         }
     }
-    // At most six: put in order by insertion.
+    // At most four: put in order by insertion.
     for (int f = 1; f < found_count; ++f) {
         for (int g = f; g > 0 && found[g].first < found[g - 1].first; --g) {
             std::swap(found[g], found[g - 1]);
@@ -117,4 +143,39 @@ ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, d
         }
     }
     return runs;
+}
+
+template <class OfSpan>
+ChordSelection::Runs ChordSelection::pair_of(int m, const SpanRange& spans,
+                                             const OfSpan& of_span) const {
+    Runs pair;
+    const auto add = [&](const Runs& runs, long first_c) {
+        for (int r = 0; r < runs.count; ++r) {
+            const Run run = runs.run[static_cast<unsigned>(r)];
+            Run& last = pair.run[static_cast<unsigned>(pair.count > 0 ? pair.count - 1 : 0)];
+            if (pair.count > 0 && run.first + first_c == last.last + 1) {
+                last.last = run.last + first_c;  // across from the one span to the other
+            } else {
+                pair.run[static_cast<unsigned>(pair.count++)] = {run.first + first_c,
+                                                                 run.last + first_c};
+            }
+        }
+    };
+    const int partner = vertex_count_ - m;
+    if (spans.holds(m)) {
+        add(of_span(m), 0);
+    }
+    if (partner != m && spans.holds(partner)) {
+        add(of_span(partner), partner);
+    }
+    return pair;
+}
+
+ChordSelection::Runs ChordSelection::pair_crossing(int m, const SpanRange& spans,
+                                                   const PixelRect& rect, double slack) const {
+    return pair_of(m, spans, [&](int span) { return crossing(span, rect, slack); });
+}
+
+ChordSelection::Runs ChordSelection::pair_all(int m, const SpanRange& spans) const {
+    return pair_of(m, spans, [&](int span) { return all(span); });
 }

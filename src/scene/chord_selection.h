@@ -13,33 +13,81 @@
 // the centre: for a span m the chords are the tangents of one circle, one every s of turn. A line
 // crosses a disc (centre q at the angle phi and distance D from the figure's centre, radius rho)
 // exactly when |D cos(normal - phi) - R cos(m s / 2)| <= rho, which holds on one or two arcs of
-// normals, and so for one or two runs of i, each of which may wrap past the last chord of the span:
-// at most four runs of i. The rectangle is taken as the disc around it, grown by the slack that
-// the drawn chords stray from their ideal lines, and each run by a few chords at each end.
+// normals. Reduced to a turn, an arc is one run of i or, where it wraps past the span's last chord,
+// two: at most four runs a span. The rectangle is taken as the disc around it, grown by the slack
+// that the drawn chords stray from their ideal lines, and each run by a few chords at each end.
+//
+// Spans m and n - m lie at the same distance from the centre, on opposite sides, and between them
+// make one circle of n chords (pair()): chord c joins vertex c to vertex c + m for c < n - m, and
+// vertex c - (n - m) to vertex c from there on (a chord of span n - m, from its lower vertex as
+// every chord is drawn). So numbered, their normals turn by one step from each chord to the next
+// all the way round.
 class ChordSelection {
 public:
-    // The chords (i, i + span) for i from first to last, inclusive.
+    // How far from its ideal line a pixel of a drawn chord can lie. Each vertex is its ideal point
+    // truncated, less than sqrt(2) away, so every point of the drawn segment lies less than sqrt(2)
+    // from the ideal chord, and the library's path strays at most half a pixel from the segment.
+    // One more pixel covers the rounding of the vertices' angles, cosines and sines and of the
+    // bounds drawn from this (all far below a pixel for any radius a run reaches).
+    static constexpr double path_slack = 1.4142135623730951 + 0.5 + 1.0;
+
+    // Chords from first to last, inclusive.
     struct Run {
         long first;
         long last;
+
+        bool operator==(const Run&) const = default;
     };
+    // Runs in increasing order and apart: four for a span, eight for a pair of spans.
     struct Runs {
-        std::array<Run, 6> run;
+        std::array<Run, 8> run;
         int count = 0;
 
         long chords() const;
+        // The chord at this place of the runs, counted from the first; place < chords().
+        long at(long place) const;
+        // Holds chord c.
+        bool holds(long c) const;
+        bool operator==(const Runs& other) const;
     };
+    // The spans whose chords may be drawn, inclusive.
+    struct SpanRange {
+        int first;
+        int last;
+
+        bool holds(int span) const { return span >= first && span <= last; }
+    };
+
     ChordSelection(int vertex_count, int center_x, int center_y, double radius, double angle_step,
                    double rotation);
 
-    // The runs of i, in increasing order and apart, that hold every chord (i, i + span) of which
-    // a pixel can land in the rectangle, given that every pixel a chord paints lies within
-    // `slack` of its ideal line.
+    // The runs of i, in increasing order and apart, that hold every chord (i, i + span) of which a
+    // pixel can land in the rectangle, given that every pixel a chord paints lies within `slack`
+    // of its ideal line.
     Runs crossing(int span, const PixelRect& rect, double slack) const;
     // Every chord of the span.
     Runs all(int span) const;
 
+    // The same for spans m and n - m (m <= n - m) as one circle of chords (above), of those two
+    // spans only the ones in `spans`.
+    Runs pair_crossing(int m, const SpanRange& spans, const PixelRect& rect, double slack) const;
+    Runs pair_all(int m, const SpanRange& spans) const;
+
+    // Chord c of the circle of spans m and n - m: its two vertices, lower first.
+    struct Chord {
+        int from;
+        int to;
+    };
+    Chord pair_chord(int m, long c) const {
+        const long partner = vertex_count_ - m;
+        return c < partner ? Chord{static_cast<int>(c), static_cast<int>(c + m)}
+                           : Chord{static_cast<int>(c - partner), static_cast<int>(c)};
+    }
+
 private:
+    template <class OfSpan>
+    Runs pair_of(int m, const SpanRange& spans, const OfSpan& of_span) const;
+
     int vertex_count_;
     double center_x_;
     double center_y_;

@@ -56,3 +56,19 @@ private:
     using Word = std::conditional_t<
         bytes == 1, std::uint8_t, std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>>;
 };
+
+// Calls `body.template operator()<Bytes>()` with the bytes of a pixel (1 to 4) known at compile
+// time, so that each depth gets a loop of its own.
+template <class Body>
+decltype(auto) with_pixel_bytes(int bytes, const Body& body) {
+    switch (bytes) {
+    case 1:
+        return body.template operator()<1>();
+    case 2:
+        return body.template operator()<2>();
+    case 3:
+        return body.template operator()<3>();
+    default:
+        return body.template operator()<4>();
+    }
+}

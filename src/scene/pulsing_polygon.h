@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "scene/chord_pen.h"
+#include "scene/chord_selection.h"
+#include "scene/figure_draw.h"
 
 struct BITMAP;
-class ChordSelection;
 
 // A regular polygon drawn as white chords (every vertex joined to every vertex at least two
 // places further on) that turns every frame and pulses between a lower and an upper radius.
@@ -18,25 +18,17 @@ class ChordSelection;
 class PulsingPolygon {
 public:
     // Chords (i, i + m) for every span m from first to last, inclusive.
-    struct Spans {
-        int first;
-        int last;
-    };
-
-    // What one draw did, for tests and benchmarks that bound a frame's work: what its pen did.
-    using DrawCounts = ChordPen::Counts;
+    using Spans = ChordSelection::SpanRange;
 
     PulsingPolygon(int center_x, int center_y, int radius, int max_radius, int vertex_count);
 
     PulsingPolygon(const PulsingPolygon&) = delete;
     PulsingPolygon& operator=(const PulsingPolygon&) = delete;
 
-    // Advances the figure by one frame. Its vertices are worked out when they are read: a draw
-    // reads only those of the chords it visits.
+    // Advances the figure by one frame. Its vertices are worked out when next read.
     void update();
-    // Paints the (n - 1)(n - 2) / 2 white chords, clipped to the target's clip rectangle, through
-    // a ChordPen: of each span that can reach the rectangle only the chords that can cross what
-    // is left to paint, in an order that spreads their directions, until nothing is left.
+    // Paints the (n - 1)(n - 2) / 2 white chords, clipped to the target's clip rectangle, exactly
+    // as draw_with_library() does, but only those that can still change a pixel (FigureDraw).
     void draw(BITMAP* target) const;
     // The same draw, telling what it did.
     DrawCounts draw_counting(BITMAP* target) const;
@@ -47,7 +39,7 @@ public:
     // must match pixel for pixel.
     void draw_with_library(BITMAP* target) const;
     // Grows the vertex arrays by n entries without computing them: they are worked out when next
-    // read (compute_vertices() works them all out now).
+    // read.
     void add_vertices(int n);
     void compute_vertices();
 
@@ -59,6 +51,15 @@ public:
     int vertex_y(int i) const {
         fill_vertices();
         return vertex_y_[i];
+    }
+    // Every vertex at once.
+    struct Vertices {
+        const int* x;
+        const int* y;
+    };
+    Vertices vertices() const {
+        fill_vertices();
+        return {vertex_x_.get(), vertex_y_.get()};
     }
     float radius() const { return radius_; }
     int center_x() const { return center_x_; }
@@ -77,18 +78,14 @@ private:
     };
     // Vertex i of the current figure, computed afresh.
     Vertex vertex_at(int i) const;
-    // Brings the arrays up to date, if an update has moved the figure since they were filled.
+    // The one vertex policy: the arrays are a cache, filled whole the first time any vertex is
+    // read after an update has moved the figure.
     void fill_vertices() const;
-    // Offers the pen the chords of spans m and n - m that can still paint.
-    void draw_pair(ChordPen& pen, const ChordSelection& chords, int m, const Spans& spans,
-                   bool clipped) const;
-    // The ideal distance from the centre of the chords that pass nearest it.
-    double nearest_chord_distance() const;
 
     int vertex_count_;
     std::unique_ptr<int[]> vertex_x_;
     std::unique_ptr<int[]> vertex_y_;
-    // The arrays are a cache, filled the first time they are read after an update.
+    // Set by an update, cleared by fill_vertices().
     mutable bool vertices_stale_ = false;
     float radius_;
     int center_x_;

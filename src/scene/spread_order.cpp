@@ -12,18 +12,13 @@ unsigned long reversed(unsigned long value, int bits) {
 
 }  // namespace
 
-SpreadOrder::SpreadOrder(long count, Kind kind)
-    : count_(count < 0 ? 0 : count), kind_(kind), bits_(0) {
+SpreadOrder::SpreadOrder(long count) : count_(count < 0 ? 0 : count), bits_(0) {
     while ((1L << bits_) < count_) {
         ++bits_;
     }
 }
 
 long SpreadOrder::next() {
-    if (kind_ == in_sequence) {
-        ++visited_;
-        return static_cast<long>(counter_++);
-    }
     // At most every other number of the bits' range lies past count: a step or two.
     for (;;) {
         const auto place = static_cast<long>(reversed(counter_++, bits_));

@@ -5,7 +5,7 @@
 #include "input.h"
 #include "session.h"
 
-#include "scene/pulsing_polygon.h"
+#include "program_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -421,13 +421,13 @@ INSTANTIATE_TEST_SUITE_P(
 // moments the only memory the program may add is that of the polygon's vertex arrays, which it
 // replaces each time the figure gains a vertex.
 std::size_t vertex_array_bytes_allocated(long from_k, long to_k) {
-    PulsingPolygon polygon(320, 240, 100, 192, 10);
+    ProgramRun run;
     std::size_t bytes = 0;
-    for (long k = 1; k <= to_k; ++k) {
-        const int before = polygon.vertex_count();
-        polygon.update();
-        if (k > from_k && polygon.vertex_count() != before) {
-            bytes += 2 * sizeof(int) * static_cast<std::size_t>(polygon.vertex_count());
+    while (run.frame < to_k) {
+        const int before = run.polygon.vertex_count();
+        run.advance();
+        if (run.frame > from_k && run.polygon.vertex_count() != before) {
+            bytes += 2 * sizeof(int) * static_cast<std::size_t>(run.polygon.vertex_count());
         }
     }
     return bytes;

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "scene/pixel_rect.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+struct BITMAP;
+
+// A coverage mask: which pixels of a clip rectangle do not hold a given value yet, one bit each, in
+// tiles of 8 x 8 pixels (one 64-bit word a tile), with a count of the open tiles of each block of
+// 8 x 8 tiles and a list of the open blocks. A draw whose every stroke stores that same value can
+// pass over a block or a tile that is covered (nothing there can change any more), and can stop
+// altogether once no tile is open. The bits are few enough to stay in the processor's caches: the
+// bitmap is read once, when they are built, and never again.
+//
+// Everything lives in fixed arrays (about 77 KB), so that a frame allocates nothing; they hold
+// rectangles of up to 8192 tiles (half a million pixels: 640 x 480, 800 x 600 or 1024 x 512).
+// Make one per draw, on the stack.
+class CoverageMask {
+public:
+    static constexpr int tile_shift = 3;   // tiles of 8 pixels a side
+    static constexpr int block_shift = 6;  // blocks of 64 pixels a side
+    static constexpr int tile_size = 1 << tile_shift;
+
+    CoverageMask() = default;
+    CoverageMask(const CoverageMask&) = delete;
+    CoverageMask& operator=(const CoverageMask&) = delete;
+
+    // Whether a rectangle of this many pixels a side fits.
+    static bool fits(long width, long height);
+
+    // A disc that a probe passes over, in pixels.
+    struct Disc {
+        int x;
+        int y;
+        double radius;
+    };
+    // The probe: whether every point of a grid of 32 x 24 points spread over the memory bitmap's
+    // rectangle holds `value` (`bytes` bytes a pixel), but for those inside the disc. Cheap, and
+    // only a hint: what the mask records is read from every pixel by build().
+    static bool looks_covered(BITMAP* target, const PixelRect& rect, int bytes, std::uint32_t value,
+                              const Disc& left_out);
+
+    // Sets the bit of every pixel of the memory bitmap's rectangle (which must fit) whose `bytes`
+    // bytes do not hold `value`. Reads every one of them once.
+    void build(BITMAP* target, const PixelRect& rect, int bytes, std::uint32_t value);
+
+    bool built() const { return grid_.tiles_per_row != 0; }
+    // Built, and every pixel of the rectangle holds the value.
+    bool done() const { return built() && open_tiles_ == 0; }
+
+    // The bounds of the open tiles (inclusive, within the rectangle); empty when none is open.
+    PixelRect open_bounds() const;
+    // Whether a pixel of the library's path from (x1, y1) to (x2, y2) may land in an open block:
+    // never false where one does.
+    bool near_open_block(int x1, int y1, int x2, int y2) const;
+
+    // Where the tiles and blocks lie. Small enough to copy into a loop, whose stores into the
+    // bitmap's rows (through char pointers, which may point anywhere) would otherwise make the
+    // compiler read it afresh from memory for every pixel.
+    struct Grid {
+        int left;
+        int top;
+        int tiles_per_row;
+        int blocks_per_row;
+
+        // The tile, or the block, holding pixel (x, y) of the rectangle.
+        int tile_at(int x, int y) const {
+            return ((y - top) >> tile_shift) * tiles_per_row + ((x - left) >> tile_shift);
+        }
+        int block_at(int x, int y) const {
+            return ((y - top) >> block_shift) * blocks_per_row + ((x - left) >> block_shift);
+        }
+    };
+    const Grid& grid() const { return grid_; }
+
+    // The pixels of the tile still to paint: bit 8 r + c for the pixel in row r and column c of
+    // the tile.
+    std::uint64_t to_paint(int tile) const { return to_paint_[static_cast<unsigned>(tile)]; }
+    // Whether any tile of the block still has pixels to paint.
+    bool block_open(int block) const { return open_in_block_[static_cast<unsigned>(block)] != 0; }
+    // Records what is left to paint in the tile, which never gains a pixel to paint.
+    void keep(int tile, std::uint64_t to_paint) {
+        std::uint64_t& word = to_paint_[static_cast<unsigned>(tile)];
+        if (word != 0 && to_paint == 0) {
+            close(tile);
+        }
+        word = to_paint;
+    }
+
+private:
+    void close(int tile);
+    // The rectangle of a block (inclusive bounds, within the rectangle built).
+    PixelRect block_rect(int block) const;
+
+    static constexpr long tile_capacity = 8192;
+    // Enough for any shape of 8192 tiles: ceil(a / 8) ceil(b / 8) <= 1024 when a b <= 8192.
+    static constexpr long block_capacity = 1024;
+
+    std::array<std::uint64_t, tile_capacity> to_paint_;
+    std::array<std::int32_t, block_capacity> open_in_block_;
+    // The open blocks, in no particular order, and where each block stands in that list.
+    std::array<std::int32_t, block_capacity> open_blocks_;
+    std::array<std::int32_t, block_capacity> place_in_list_;
+    int open_block_count_ = 0;
+    long open_tiles_ = 0;
+    Grid grid_{0, 0, 0, 0};
+    int right_ = 0;
+    int bottom_ = 0;
+};

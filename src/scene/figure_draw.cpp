@@ -1,0 +1,214 @@
+// The figure's draw: exactly the pixels of one library `line` per chord, with a fraction of the
+// work.
+//
+// Why it is exact. Every chord has the same colour (one makecol(255, 255, 255) a draw, which is
+// what every chord's own call would return: it depends only on the depth and, at 8 bits, the
+// palette, neither of which a draw changes), and in the solid mode a line only stores it. So a
+// pixel that holds the colour can never change again, and the order of the chords changes no
+// pixel. Every filter below keeps every chord that can still change a pixel, and a pixel it skips
+// already holds the colour: each errs one way only, keeping too much, by the slack written beside
+// it. The pen paints what it is given exactly as `line` does (chord_pen.h).
+//
+// The draw, in its phases:
+//   1. Spans. Only the spans whose chords can reach the clip rectangle (spans_that_can_land(),
+//      late in a run about 1 % of them), a pair of spans at a time, m and n - m: they lie at the
+//      same distance from the centre and make one circle of chords. From the pair nearest a
+//      diameter outward, since those chords cross the whole target and fill it first.
+//   2. Whole chords. Each pair's chords in a spread order (SpreadOrder), so that those offered so
+//      far cover every direction and the window fills after a number of chords set by its size,
+//      each written whole where it lands, until a probe finds the target covered.
+//   3. Coverage. The coverage mask is built once, from every pixel; from then on each pair's
+//      chords are selected against the bounds of the uncovered region, each skipped unless it
+//      nears an open block, and walked through the open tiles only.
+//   4. The rim. Where what is uncovered lies all round the centre (the rim of an odd figure's
+//      hole, which every chord of the nearest pair touches and none fills), every selected chord
+//      is offered, one after another.
+//   5. Early out: the draw ends once nothing is uncovered, or no further pair can land.
+#include "scene/figure_draw.h"
+
+#include "scene/line_path.h"
+#include "scene/pulsing_polygon.h"
+#include "scene/spread_order.h"
+
+#include <allegro.h>
+
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Every pixel a chord paints lies within this of its ideal line (ChordSelection::path_slack): the
+// selection against a rectangle may rest on that and no more.
+constexpr double selection_slack = ChordSelection::path_slack;
+
+// The ideal distance from the centre of the chords that pass nearest it: |cos(m angle_step / 2)|
+// is least for the spans nearest n / 2.
+double nearest_chord_distance(const PulsingPolygon& figure) {
+    const int n = figure.vertex_count();
+    const double radius = std::abs(static_cast<double>(figure.radius()));
+    const double half_step = static_cast<double>(figure.angle_step()) / 2.0;
+    double nearest = radius;
+    for (int span = n / 2; span <= (n + 1) / 2; ++span) {
+        if (span >= 2 && span <= n - 1) {
+            nearest = std::min(nearest, radius * std::abs(std::cos(span * half_step)));
+        }
+    }
+    return nearest;
+}
+
+// The first probe comes once the pen has written as many pixels as the rectangle holds (before
+// then it cannot be covered), the next ones each quarter of that later. A target the mask cannot
+// hold, or whose pixels the pen does not write itself, is never probed.
+long first_probe(const ChordPen& pen) {
+    const PixelRect& clip = pen.clip();
+    const long width = clip.right - clip.left + 1L;
+    const long height = clip.bottom - clip.top + 1L;
+    return pen.bytes_per_pixel() != 0 && CoverageMask::fits(width, height)
+               ? width * height
+               : std::numeric_limits<long>::max();
+}
+
+bool within(const PixelRect& inner, const PixelRect& outer) {
+    return inner.right < inner.left || inner.bottom < inner.top ||
+           (inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+            inner.bottom <= outer.bottom);
+}
+
+}  // namespace
+
+FigureDraw::FigureDraw(const PulsingPolygon& figure, BITMAP* target)
+    : target_(target),
+      x_(figure.vertices().x),
+      y_(figure.vertices().y),
+      n_(figure.vertex_count()),
+      clipped_(get_clip_state(target) != 0),
+      spans_(figure.spans_that_can_land(target)),
+      selection_(n_, figure.center_x(), figure.center_y(), figure.radius(), figure.angle_step(),
+                 figure.rotation()),
+      pen_(target, makecol(255, 255, 255)),
+      uncovered_(pen_.clip()),
+      // With an odd vertex count no chord passes through the centre: the chords nearest a diameter
+      // leave a hole there, tens of pixels across late in a run. A probe that looked there would
+      // never find the target covered; the disc errs wide, which only delays the coverage.
+      hole_{figure.center_x(), figure.center_y(),
+            nearest_chord_distance(figure) + ChordSelection::path_slack},
+      next_probe_(first_probe(pen_)),
+      probe_every_(next_probe_ / 4) {}
+
+DrawCounts FigureDraw::run() {
+    for (int apart = n_ % 2;; apart += 2) {
+        const int m = (n_ - apart) / 2;
+        // Spans only move away from n / 2: once both of a pair lie outside, so do all further.
+        if ((m < spans_.first && n_ - m > spans_.last) || coverage_.done()) {
+            break;
+        }
+        draw_pair(m);
+        assert(!coverage_.built() || within(coverage_.open_bounds(), uncovered_));
+    }
+    const ChordPen::Counts& pen = pen_.counts();
+    counts_.lines_walked = pen.lines_walked;
+    counts_.pixels_written = pen.pixels_written;
+    counts_.tile_stretches = pen.tile_stretches;
+    return counts_;
+}
+
+void FigureDraw::draw_pair(int m) {
+    ChordSelection::Runs chords = select(m);
+    SpreadOrder order(chords.chords());
+    while (order.any_left() && !coverage_.done()) {
+        const bool built = coverage_.built();
+        offer(selection_.pair_chord(m, chords.at(order.next())));
+        if (coverage_.built() != built) {
+            // Built in the middle of the pair: what is uncovered may now lie in a few tiles, and
+            // the chords that cannot cross them go. Where it does not, the visit goes on where it
+            // was.
+            const ChordSelection::Runs left = select(m);
+            if (left.chords() > n_ / 2) {
+                draw_rim(m, left);
+                return;
+            }
+            if (left != chords) {
+                chords = left;
+                order = SpreadOrder(chords.chords());
+            }
+        }
+    }
+}
+
+void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
+    // Most of the pair's chords touch what is uncovered and will be walked: in sequence, each
+    // chord's vertices beside the last one's.
+    for (long place = 0, count = chords.chords(); place < count && !coverage_.done(); ++place) {
+        offer(selection_.pair_chord(m, chords.at(place)));
+    }
+}
+
+ChordSelection::Runs FigureDraw::select(int m) {
+    if (coverage_.built()) {
+        uncovered_ = coverage_.open_bounds();
+    }
+    if (!clipped_) {
+        // The library writes wherever a chord runs.
+        return selection_.pair_all(m, spans_);
+    }
+    const ChordSelection::Runs chords = selection_.pair_crossing(m, spans_, uncovered_,
+                                                                 selection_slack);
+    check_dropped(m, chords);
+    return chords;
+}
+
+void FigureDraw::offer(const ChordSelection::Chord& chord) {
+    ++counts_.chords_offered;
+    const int x1 = x_[chord.from];
+    const int y1 = y_[chord.from];
+    const int x2 = x_[chord.to];
+    const int y2 = y_[chord.to];
+    if (!coverage_.built()) {
+        pen_.line(x1, y1, x2, y2);
+        probe_if_due();
+        return;
+    }
+    // No slack: the path never strays more than half a pixel from the segment across its longer
+    // axis, and the test allows a whole pixel. Beyond the exact range of the library's arithmetic
+    // its path is not the one this rests on, and the pen hands such a chord to it whole.
+    if (!pen_.hands_to_library(x1, y1, x2, y2) && !coverage_.near_open_block(x1, y1, x2, y2)) {
+        return;
+    }
+    pen_.line(x1, y1, x2, y2, coverage_, uncovered_);
+}
+
+void FigureDraw::probe_if_due() {
+    if (pen_.counts().pixels_written < next_probe_) {
+        return;
+    }
+    next_probe_ += probe_every_;
+    ++counts_.probes;
+    if (CoverageMask::looks_covered(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value(),
+                                    hole_)) {
+        coverage_.build(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value());
+        ++counts_.coverage_builds;
+    }
+}
+
+void FigureDraw::check_dropped(int m, const ChordSelection::Runs& chords) const {
+#ifndef NDEBUG
+    // A sample of the chords the selection drops: none may land where a pixel is uncovered.
+    const int partner = n_ - m;
+    const long count = m == partner ? m : n_;
+    const long step = count / 16 + 1;
+    for (long c = step / 2; c < count; c += step) {
+        const int span = c < partner ? m : partner;
+        if (chords.holds(c) || !spans_.holds(span)) {
+            continue;
+        }
+        const ChordSelection::Chord chord = selection_.pair_chord(m, c);
+        assert(pen_.hands_to_library(x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to]) ||
+               !line_path::lands(x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to],
+                                 uncovered_));
+    }
+#else
+    (void)m;
+    (void)chords;
+#endif
+}

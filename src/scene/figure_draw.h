@@ -1,0 +1,57 @@
+#pragma once
+
+#include "scene/chord_pen.h"
+#include "scene/chord_selection.h"
+#include "scene/coverage_mask.h"
+#include "scene/pixel_rect.h"
+
+struct BITMAP;
+class PulsingPolygon;
+
+// What one draw of the figure did, for the tests and benchmarks that bound a frame's work.
+struct DrawCounts {
+    long chords_offered = 0;   // chords the traversal looked at
+    long lines_walked = 0;     // chords whose path the pen walked
+    long pixels_written = 0;   // pixels stored, again where they already held the colour
+    long tile_stretches = 0;   // stretches of an open tile walked
+    long probes = 0;           // looks at whether the target is covered
+    long coverage_builds = 0;  // coverage masks built: at most one a draw
+};
+
+// One draw of the figure's white chords into a target: which chords to offer, in what order, which
+// to skip, and when to stop. See figure_draw.cpp for why it paints exactly what one library `line`
+// per chord paints. Make one per draw: it holds the draw's pen and coverage mask (some 77 KB, on
+// the stack, so that a frame allocates nothing).
+class FigureDraw {
+public:
+    FigureDraw(const PulsingPolygon& figure, BITMAP* target);
+    FigureDraw(const FigureDraw&) = delete;
+    FigureDraw& operator=(const FigureDraw&) = delete;
+
+    DrawCounts run();
+
+private:
+    void draw_pair(int m);
+    void draw_rim(int m, const ChordSelection::Runs& chords);
+    ChordSelection::Runs select(int m);
+    void offer(const ChordSelection::Chord& chord);
+    void probe_if_due();
+    void check_dropped(int m, const ChordSelection::Runs& chords) const;
+
+    BITMAP* target_;
+    const int* x_;
+    const int* y_;
+    int n_;
+    bool clipped_;
+    ChordSelection::SpanRange spans_;
+    ChordSelection selection_;
+    ChordPen pen_;
+    CoverageMask coverage_;
+    // Holds every open tile once the coverage is built; the clip rectangle until then.
+    PixelRect uncovered_;
+    // The disc round an odd figure's hole, which no chord paints: probes pass over it.
+    CoverageMask::Disc hole_;
+    long next_probe_;
+    long probe_every_;
+    DrawCounts counts_;
+};

@@ -1,0 +1,113 @@
+#include "scene/line_path.h"
+
+#include <algorithm>
+
+namespace line_path {
+
+namespace {
+
+bool within_limit(int value) {
+    return value >= -coordinate_limit && value <= coordinate_limit;
+}
+
+// Rounded-up quotient of a non-negative numerator and a positive denominator.
+Wide ceil_div(Wide numerator, Wide denominator) {
+    return (numerator + denominator - 1) / denominator;
+}
+
+// The distances from the axis's start, counted in its direction of travel, that lie in
+// [low, high].
+Steps distances_within(const Axis& axis, int low, int high) {
+    return axis.direction > 0 ? Steps{low - axis.start, high - axis.start}
+                              : Steps{axis.start - high, axis.start - low};
+}
+
+// The steps k of the path at which the longer axis lies in [low, high].
+Steps major_steps(const Axis& major, int low, int high) {
+    const Steps within = distances_within(major, low, high);
+    return {std::max<Wide>(within.first, 0), std::min(within.last, major.extent)};
+}
+
+// The steps k of a path of `length` steps at which the shorter axis lies in [low, high]. At step k
+// it is offset from its start by (2 * rise * k + length) / (2 * length), rounded down; the offset
+// never decreases, so the steps are one run.
+Steps minor_steps(const Axis& minor, Wide length, int low, int high) {
+    const Steps offsets = distances_within(minor, low, high);
+    const Wide rise = minor.extent;
+    if (rise == 0) {
+        return offsets.first <= 0 && offsets.last >= 0 ? Steps{0, length} : Steps{0, -1};
+    }
+    // offset(k) >= t  <=>  2 * rise * k >= 2 * length * t - length
+    const Wide first =
+        offsets.first <= 0 ? 0 : ceil_div(2 * length * offsets.first - length, 2 * rise);
+    // offset(k) <= t  <=>  2 * rise * k < 2 * length * t + length
+    const Wide last = offsets.last >= rise ? length
+                      : offsets.last < 0   ? -1
+                                           : ceil_div(2 * length * offsets.last + length, 2 * rise) - 1;
+    return {first, last};
+}
+
+// Whether every corner of the rectangle lies strictly on one side of the line through the
+// segment.
+bool line_misses(int x1, int y1, int x2, int y2, Wide left, Wide top, Wide right, Wide bottom) {
+    const Wide dx = Wide{x2} - x1;
+    const Wide dy = Wide{y2} - y1;
+    const auto side = [&](Wide x, Wide y) { return dx * (y - y1) - dy * (x - x1); };
+    const Wide a = side(left, top);
+    const Wide b = side(right, top);
+    const Wide c = side(left, bottom);
+    const Wide d = side(right, bottom);
+    return (a > 0 && b > 0 && c > 0 && d > 0) || (a < 0 && b < 0 && c < 0 && d < 0);
+}
+
+}  // namespace
+
+bool within_limit(int x1, int y1, int x2, int y2) {
+    return within_limit(x1) && within_limit(y1) && within_limit(x2) && within_limit(y2);
+}
+
+bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect) {
+    return std::max(x1, x2) >= rect.left && std::min(x1, x2) <= rect.right &&
+           std::max(y1, y2) >= rect.top && std::min(y1, y2) <= rect.bottom &&
+           !line_misses(x1, y1, x2, y2, Wide{rect.left} - 1, Wide{rect.top} - 1,
+                        Wide{rect.right} + 1, Wide{rect.bottom} + 1);
+}
+
+Path landing_path(int x1, int y1, int x2, int y2, const PixelRect& rect) {
+    if (!may_reach(x1, y1, x2, y2, rect)) {
+        return {Axis(0, 0), Axis(0, 0), true, Steps{0, -1}};
+    }
+    const Axis x(x1, x2);
+    const Axis y(y1, y2);
+    const bool x_major = x.extent >= y.extent;
+    const Axis& major = x_major ? x : y;
+    const Axis& minor = x_major ? y : x;
+    const Steps along = x_major ? major_steps(major, rect.left, rect.right)
+                                : major_steps(major, rect.top, rect.bottom);
+    const Steps across = x_major ? minor_steps(minor, major.extent, rect.top, rect.bottom)
+                                 : minor_steps(minor, major.extent, rect.left, rect.right);
+    return {major, minor, x_major,
+            Steps{std::max(along.first, across.first), std::min(along.last, across.last)}};
+}
+
+Position position_at(const Path& path, Wide k) {
+    const Axis& major = path.major;
+    const Axis& minor = path.minor;
+    Position at{major.start + major.direction * k, minor.start, 0};
+    if (minor.extent != 0) {
+        const Wide numerator = 2 * minor.extent * k + major.extent;
+        at.across += minor.direction * (numerator / (2 * major.extent));
+        at.remainder = numerator % (2 * major.extent);
+    }
+    return at;
+}
+
+Jump jump_of(const Path& path, Wide steps) {
+    if (path.minor.extent == 0) {
+        return {0, 0};
+    }
+    const Wide rise = 2 * path.minor.extent * steps;
+    return {rise / (2 * path.major.extent), rise % (2 * path.major.extent)};
+}
+
+}  // namespace line_path

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "scene/pixel_rect.h"
+
+#include <cstdint>
+
+// The path of the library's `line(target, x1, y1, x2, y2, colour)`, pixel for pixel, worked out
+// in closed form and with no bitmap in sight: the one place that claims to know it.
+//
+// The library walks the longer axis from the first endpoint, L = max(|dx|, |dy|) steps (L + 1
+// pixels), and at step k moves the shorter axis (of extent a) by floor((2ak + L) / 2L): the pixel
+// nearest the ideal segment, exact halves going away from the first endpoint, so swapping the
+// endpoints can change the pixels. Where |dx| = |dy| the path is the diagonal, whichever axis
+// leads. Each pixel is then clipped on its own: what shows is that path cut to the clip rectangle.
+// Probed from Allegro 4.4.3, and checked against the running library at start-up.
+namespace line_path {
+
+using Wide = std::int64_t;
+
+// The library keeps a line's error term in an int, doubled: past 2^30 steps it overflows and the
+// path bends away from the segment, and a span of 2^31 or more draws nothing at all. Segments with
+// every coordinate within ±2^28 (at most 2^29 steps) are well inside the exact range; the path is
+// known only for those.
+constexpr int coordinate_limit = 1 << 28;
+
+bool within_limit(int x1, int y1, int x2, int y2);
+
+// A run of steps along the path, inclusive; none when first > last.
+struct Steps {
+    Wide first;
+    Wide last;
+
+    bool empty() const { return first > last; }
+    Wide count() const { return empty() ? 0 : last - first + 1; }
+};
+
+// One axis of a segment: where it starts, which way it goes, and how far.
+struct Axis {
+    Axis(int from, int to)
+        : start(from), direction(to < from ? -1 : 1), extent(to < from ? Wide{from} - to
+                                                                         : Wide{to} - from) {}
+
+    Wide start;
+    int direction;
+    Wide extent;
+};
+
+// A segment's path and the steps of it that land in a rectangle.
+struct Path {
+    Axis major;
+    Axis minor;
+    bool x_major;
+    Steps steps;
+};
+
+// Whether a pixel of the path may land in the rectangle (inclusive bounds). Every pixel of the path
+// lies in the segment's bounding box, and within half a pixel of the segment across its longer
+// axis: if the line through it passes outside the rectangle grown by a pixel, none lands inside.
+// Never false for a path that lands; cheap, and true for some that do not.
+bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect);
+
+// The path, with the first and the last of its steps that land in the rectangle (none where
+// may_reach() already says so).
+Path landing_path(int x1, int y1, int x2, int y2, const PixelRect& rect);
+
+// Whether any pixel of the path lands in the rectangle: exact.
+inline bool lands(int x1, int y1, int x2, int y2, const PixelRect& rect) {
+    return !landing_path(x1, y1, x2, y2, rect).steps.empty();
+}
+
+// Where the path is at one step: the longer axis, the shorter one, and the error term that decides
+// when the shorter one moves next.
+struct Position {
+    Wide along;
+    Wide across;
+    Wide remainder;
+};
+
+Position position_at(const Path& path, Wide k);
+
+// How a path moves from one step to the next, taken out of the walking loops.
+struct Stride {
+    explicit Stride(const Path& path)
+        : along(path.major.direction),
+          across(path.minor.direction),
+          twice_length(2 * path.major.extent),
+          twice_rise(2 * path.minor.extent) {}
+
+    // One step further; whether the shorter axis moved. Selected rather than branched on: the
+    // carries of a slope follow no pattern a predictor could learn.
+    bool advance(Position& at) const {
+        at.along += along;
+        return carry(at, twice_rise);
+    }
+
+    // Adds `rise` to the error term, moving the shorter axis on when it overflows.
+    bool carry(Position& at, Wide rise) const {
+        at.remainder += rise;
+        const bool over = at.remainder >= twice_length;
+        at.remainder -= over ? twice_length : 0;
+        at.across += over ? across : 0;
+        return over;
+    }
+
+    Wide along;
+    Wide across;
+    Wide twice_length;
+    Wide twice_rise;
+};
+
+// How far the path moves across in a given number of steps along, worked out once per segment
+// rather than once per stretch.
+struct Jump {
+    Wide across;
+    Wide remainder;
+};
+
+Jump jump_of(const Path& path, Wide steps);
+
+// Cuts the steps first..last of the path (at `at` on step first) into stretches that end where the
+// longer axis reaches a multiple of 1 << shift from `origin`, and hands `visit` each one: its first
+// position, its length, and where the shorter axis is on the step after it. Stops, and returns
+// false, when `visit` returns false.
+template <class Visit>
+bool for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide origin, int shift,
+                      const Jump& jump, Visit visit) {
+    const Wide size = Wide{1} << shift;
+    const Stride stride(path);
+    for (Wide k = first; k <= last;) {
+        const Wide into = (at.along - origin) & (size - 1);
+        const Wide to_end = path.major.direction > 0 ? size - into : into + 1;
+        Position next;
+        if (to_end == size) {
+            next = {at.along + stride.along * size, at.across + stride.across * jump.across,
+                    at.remainder};
+            stride.carry(next, jump.remainder);
+        } else {
+            next = position_at(path, k + to_end);
+        }
+        const Wide length = to_end < last - k + 1 ? to_end : last - k + 1;
+        if (!visit(at, length, next.across)) {
+            return false;
+        }
+        at = next;
+        k += to_end;
+    }
+    return true;
+}
+
+}  // namespace line_path
