@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 struct BITMAP;
@@ -56,6 +57,27 @@ public:
     // Whether a pixel of the library's path from (x1, y1) to (x2, y2) may land in an open block:
     // never false where one does.
     bool near_open_block(int x1, int y1, int x2, int y2) const;
+    // Hands visit(x, y) every pixel still to paint.
+    template <class Visit>
+    void for_each_open_pixel(Visit visit) const {
+        for (int b = 0; b < open_block_count_; ++b) {
+            const PixelRect r = block_rect(open_blocks_[static_cast<unsigned>(b)]);
+            for (int ty = r.top; ty <= r.bottom; ty += tile_size) {
+                for (int tx = r.left; tx <= r.right; tx += tile_size) {
+                    for (std::uint64_t bits = to_paint(grid_.tile_at(tx, ty)); bits != 0;
+                         bits &= bits - 1) {
+                        const int bit = std::countr_zero(bits);
+                        visit(tx + (bit & (tile_size - 1)), ty + (bit >> tile_shift));
+                    }
+                }
+            }
+        }
+    }
+    // Whether the pixel, in the rectangle, is still to paint.
+    bool open(int x, int y) const {
+        const int bit = ((y - grid_.top) & (tile_size - 1)) << tile_shift | ((x - grid_.left) & (tile_size - 1));
+        return (to_paint(grid_.tile_at(x, y)) >> bit & 1) != 0;
+    }
 
     // Where the tiles and blocks lie. Small enough to copy into a loop, whose stores into the
     // bitmap's rows (through char pointers, which may point anywhere) would otherwise make the

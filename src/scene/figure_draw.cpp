@@ -27,6 +27,7 @@
 #include "scene/figure_draw.h"
 
 #include "scene/line_path.h"
+#include "scene/rim_filter.h"
 #include "scene/pulsing_polygon.h"
 #include "scene/spread_order.h"
 
@@ -35,6 +36,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -86,6 +88,11 @@ FigureDraw::FigureDraw(const PulsingPolygon& figure, BITMAP* target)
       spans_(figure.spans_that_can_land(target)),
       selection_(n_, figure.center_x(), figure.center_y(), figure.radius(), figure.angle_step(),
                  figure.rotation()),
+      center_x_(figure.center_x()),
+      center_y_(figure.center_y()),
+      figure_radius_(figure.radius()),
+      angle_step_(figure.angle_step()),
+      rotation_(figure.rotation()),
       pen_(target, makecol(255, 255, 255)),
       uncovered_(pen_.clip()),
       // With an odd vertex count no chord passes through the centre: the chords nearest a diameter
@@ -137,10 +144,33 @@ void FigureDraw::draw_pair(int m) {
 }
 
 void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
-    // Most of the pair's chords touch what is uncovered and will be walked: in sequence, each
-    // chord's vertices beside the last one's.
-    for (long place = 0, count = chords.chords(); place < count && !coverage_.done(); ++place) {
-        offer(selection_.pair_chord(m, chords.at(place)));
+    // Every chord of the pair touches what is uncovered, and a few of them paint it: each is
+    // looked at, in sequence (each chord's vertices beside the last one's, and its direction the
+    // next the rim filter keeps), and walked only where the rim filter says it may paint.
+    const double radius = figure_radius_;
+    const double half_turn = static_cast<double>(m) * angle_step_ / 2.0;
+    const double distance = radius * std::cos(half_turn);
+    // The ideal chord's distance, less what truncated vertices and rounding can take off it
+    // (ChordSelection::path_slack but for the path's own half pixel, which the filter adds).
+    const double nearest = std::abs(distance) - (ChordSelection::path_slack - 0.5);
+    const double shortest = 2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;
+    const double first_normal =
+        half_turn + rotation_ + (distance < 0.0 ? std::numbers::pi : 0.0);
+    RimFilter rim(coverage_, center_x_, center_y_, nearest, shortest, first_normal, angle_step_);
+    const long count = chords.chords();
+    // Painted pixels are forgotten this often: the filter keeps too many until then.
+    const long refresh_every = std::max(64L, count / 128);
+    for (long place = 0; place < count && !coverage_.done(); ++place) {
+        if (place % refresh_every == refresh_every - 1) {
+            rim.refresh(coverage_);
+        }
+        const long c = chords.at(place);
+        const ChordSelection::Chord chord = selection_.pair_chord(m, c);
+        if (rim.may_paint(c, x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to])) {
+            offer(chord);
+        } else {
+            ++counts_.chords_offered;
+        }
     }
 }
 

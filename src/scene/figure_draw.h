@@ -45,6 +45,12 @@ private:
     bool clipped_;
     ChordSelection::SpanRange spans_;
     ChordSelection selection_;
+    // The figure's geometry, widened as its vertices are worked out.
+    int center_x_;
+    int center_y_;
+    double figure_radius_;
+    double angle_step_;
+    double rotation_;
     ChordPen pen_;
     CoverageMask coverage_;
     // Holds every open tile once the coverage is built; the clip rectangle until then.

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class CoverageMask;
+
+// At the rim of an odd figure's hole what is uncovered is a thin ring of pixels that every chord
+// of the nearest pair of spans touches and few paint: the pixels nearest the centre are reached
+// only by the chords whose truncated vertices happen to bring them nearer. Walking every chord to
+// find those few costs a walk a chord; this decides chord by chord, in a few operations, which
+// chords cannot paint an uncovered pixel.
+//
+// A pixel p painted by a segment lies within half a pixel of the segment's line (the path is the
+// nearest pixel across its longer axis), so, from the centre, |p| >= p . u >= d - 1/2, where d is
+// the line's distance from the centre and u its unit normal: exact, from the segment's integer
+// endpoints. With d_min the least distance any chord of the pair can have and r_max the farthest
+// uncovered pixel, p also lies within W = acos((d_min - 1/2) / r_max) of u's direction. The
+// uncovered pixels are kept by direction, in buckets; a chord can paint one only if the farthest
+// uncovered pixel within W (and the error of its ideal normal, and a bucket each side) of its
+// normal is at least d - 1/2 from the centre. So a chord that fails the test cannot change a
+// pixel, and every chord is still looked at.
+//
+// Fixed arrays (about 100 KB): make one on the stack per rim.
+class RimFilter {
+public:
+    // The uncovered pixels of the mask, round the centre, for the chords of one circle: chord c's
+    // ideal normal points at first_normal + c angle_step; no chord lies nearer the centre than
+    // nearest, or is shorter than shortest.
+    RimFilter(const CoverageMask& coverage, int center_x, int center_y, double nearest,
+              double shortest, double first_normal, double angle_step);
+    RimFilter(const RimFilter&) = delete;
+    RimFilter& operator=(const RimFilter&) = delete;
+
+    // Forgets the pixels painted since the filter was made or last refreshed: until then it keeps
+    // them, which only lets more chords through.
+    void refresh(const CoverageMask& coverage);
+
+    // Whether chord c, from (x1, y1) to (x2, y2), may paint an uncovered pixel: never false where
+    // it can.
+    bool may_paint(long c, int x1, int y1, int x2, int y2) const;
+
+private:
+    static constexpr int buckets = 1024;
+    static constexpr int capacity = 8192;
+
+    struct Pixel {
+        std::int32_t x;
+        std::int32_t y;
+        float distance;
+        std::int32_t bucket;
+    };
+
+    int bucket_of(double angle) const;
+    void widen();
+
+    int center_x_;
+    int center_y_;
+    double first_normal_;
+    double angle_step_;
+    // Buckets each side of a chord's own that its pixels may lie in; every bucket when it is half
+    // of them or more, or when the pixels overflow the list.
+    int reach_;
+    bool whole_turn_;
+    std::array<Pixel, capacity> pixels_;
+    int count_ = 0;
+    // The farthest uncovered pixel of each bucket, and of the buckets within reach of each; -1
+    // where there is none.
+    std::array<float, buckets> farthest_;
+    std::array<float, buckets> farthest_within_reach_;
+};
