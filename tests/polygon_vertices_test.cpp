@@ -198,16 +198,20 @@ TEST(PolygonVerticesTest, RandomFigures) {
     };
 
     for (int k = 0; k < 400; ++k) {
+        // One figure in ten as late in a run or later: many vertices, a large radius and a
+        // large rotation, where the angles' own rounding moves values by 1e-4 of a pixel.
+        const bool late = k % 10 == 0;
         Figure f{};
-        f.count = k % 50 == 0 ? integer(20'000, 200'000) : integer(0, k % 5 == 0 ? 5000 : 300);
+        f.count = late ? integer(5000, 60'000) : integer(0, k % 5 == 1 ? 5000 : 300);
         const int centre_reach = k % 3 == 0 ? 1'000'000'000 : 2000;
         f.center_x = integer(-centre_reach, centre_reach);
         f.center_y = integer(-centre_reach, centre_reach);
-        f.radius = magnitude(-3.0, 6.3) * (k % 4 == 0 ? -1.0f : 1.0f);
+        const float sign = k % 4 == 0 ? -1.0f : 1.0f;
+        f.radius = sign * (late ? magnitude(5.0, 6.3) : magnitude(-3.0, 6.3));
         // Mostly the program's step, else any step up to a few turns either way.
         f.angle_step = k % 3 == 1 ? static_cast<float>(uniform(-20.0, 20.0))
                                   : two_pi / static_cast<float>(f.count > 0 ? f.count : 1);
-        f.rotation = k % 7 == 0 ? 0.0f : magnitude(-2.0, 7.0);
+        f.rotation = late ? magnitude(5.0, 7.0) : k % 7 == 0 ? 0.0f : magnitude(-2.0, 7.0);
         expect_exact_vertices(f);
     }
 }

@@ -1,16 +1,25 @@
 #include "scene/polygon_vertices.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-// A cos and sin are taken afresh at every vertex_block-th vertex; in between, the point is
-// turned one step at a time. Longer blocks spend fewer cos and sin, shorter ones let the rotation
-// drift less: at 256 the fresh cos and sin cost well under one per cent of the walk and the drift
-// adds 8 * 256 to the factor of the radius in the margin below, which the rounding of the angles
-// themselves outweighs early in a run (once the rotation passes 256 radians).
+// Two consecutive vertices at a time, as the two lanes of a pair of doubles (GCC's and Clang's
+// vector extension: plain SSE2 on x86_64, no intrinsics), each lane turned by two steps.
+using Doubles = double __attribute__((vector_size(16)));
+using Bits = std::int64_t __attribute__((vector_size(16)));
+using Ints = int __attribute__((vector_size(8)));
+
+// A cos and sin are taken afresh for the first two vertices of every block; in between, each
+// lane is turned two steps at a time. Longer blocks spend fewer cos and sin, shorter ones let the
+// rotation drift less: at 256 the fresh cos and sin cost under one per cent of the walk, and the
+// drift adds 8 * 256 to the factor of the radius in the margin below, which the rounding of the
+// angles themselves outweighs early in a run (once the rotation passes 256 radians).
 constexpr int vertex_block = 256;
 
 // The exact expression is used for every vertex of a figure beyond these bounds (see the proof).
@@ -18,7 +27,10 @@ constexpr double largest_angle_bound = 0x1p40;
 constexpr double largest_reach = 2147483000.0;
 constexpr double largest_margin = 0x1p-4;
 
-// How near an integer a rotated value may lie before its truncation is left to the exact
+// Added and taken away again, it rounds any double below 2^51 in magnitude to an integer.
+constexpr double rounder = 0x1.8p52;
+
+// How near an integer a walked value may lie before its truncation is left to the exact
 // expression. Why it suffices:
 //
 // Let u = 2^-53, the unit roundoff of double: each double +, -, * is exact times (1 + d),
@@ -26,7 +38,7 @@ constexpr double largest_margin = 0x1p-4;
 // for angle_step, rotation and radius widened to double, R = |r|, C = max(|center_x|,
 // |center_y|), and M = |rho| + count * |s|, which bounds |i * s| + |rho| for every vertex i.
 // The expression's angle is A_i = fl(fl(i * s) + rho); the angle it stands for is
-// theta_i = i * s + rho, exactly, and consecutive thetas are exactly s apart.
+// theta_i = i * s + rho, exactly, and thetas two vertices apart are exactly 2s apart.
 //
 // 1. |A_i - theta_i| <= u |i s| + u |fl(i s) + rho| <= (2 + u) u M. (For i < 2^29, i * s fits
 //    a double exactly and the first term vanishes; not relied on.)
@@ -35,14 +47,15 @@ constexpr double largest_margin = 0x1p-4;
 //    however large the angle). A result in [-1, 1] has an ulp of at most 2^-52 = 2u, so, cos and
 //    sin moving no faster than their argument,
 //        |cos_glibc(A_i) - cos(theta_i)| <= (2 + u) u M + 2u, and the same for sin.
-// 3. The walk. Each block starts at z_0 = (cos, sin)(A_b), b its first vertex, and turns by
-//    w = (cos, sin)(s), both from glibc: |w - e^(i s)| <= 2 sqrt(2) u, |w| <= 1 + 3u. A turn
-//    computes fl(fl(a c) - fl(b d)) and fl(fl(b c) + fl(a d)) for z = (a, b), w = (c, d); each
-//    is off the exact product's component by at most (2u + u^2)(|a c| + |b d|) <=
-//    2.01 u |z| |w| (Cauchy-Schwarz), the point by at most 2.9 u |z| |w|. With
-//    e_k = |z_k - e^(i theta_(b+k))|, since |e^(ix) - e^(iy)| <= |x - y|:
+// 3. The walk. Each lane of a block starts at z_0 = (cos, sin)(A_b), b its first vertex, with
+//    glibc's cos and sin of the expression's own angle, and turns by w = (cos, sin)(2s), glibc's
+//    again (2s is exact): |w - e^(2is)| <= 2 sqrt(2) u, |w| <= 1 + 3u. A turn computes
+//    fl(fl(a c) - fl(b d)) and fl(fl(b c) + fl(a d)) for z = (a, b), w = (c, d); each is off the
+//    exact product's component by at most (2u + u^2)(|a c| + |b d|) <= 2.01 u |z| |w|
+//    (Cauchy-Schwarz), the point by at most 2.9 u |z| |w|. With
+//    e_k = |z_k - e^(i theta_(b+2k))|, since |e^(ix) - e^(iy)| <= |x - y|:
 //        e_0 <= (2 + u) u M + 2.83 u,
-//        e_(k+1) <= |w| e_k + |w - e^(i s)| + 2.9 u |z_k| |w| <= (1 + 6u) e_k + 5.74 u
+//        e_(k+1) <= |w| e_k + |w - e^(2is)| + 2.9 u |z_k| |w| <= (1 + 6u) e_k + 5.74 u
 //    while e_k <= 2^-10 (|z_k| <= 1 + e_k). So for k < K = vertex_block, (1 + 6u)^K <= 1 + 2^-40,
 //        e_k <= (1 + 2^-40) ((2 + u) u M + 2.83 u + 5.74 u K),
 //    which M <= 2^40 keeps below 2^-11, so the premise holds all along the block. Each
@@ -57,28 +70,27 @@ constexpr double largest_margin = 0x1p-4;
 //
 // Truncation toward zero is constant on every open interval (k, k + 1) between consecutive
 // integers. So if v lies farther than the margin from every integer, X, within the margin of v,
-// lies in v's interval and truncates to the same integer. Both distances are exact in double:
-// with t = (int)v, f = |v - t| is exact (t = 0, or t and v share a sign and
-// |t| <= |v| < 2 |t|), and 1 - f is exact for f >= 1/2 (Sterbenz), the only case where it is the
-// smaller.
+// lies in v's interval and truncates to the same integer. That distance is computed exactly:
+// below 2^51 in magnitude, (v + rounder) - rounder is v rounded to the nearest integer n,
+// exactly, and v - n is exact (n = 0, or n and v share a sign and |v| / 2 <= |n| <= 2 |v|).
 //
 // The walk is used only where the premises hold: every value finite, M <= 2^40, the margin
 // below 2^-4 and C + R below 2^31 by a margin, so that X (|X| <= C + R) and v, within 2^-4 of X,
-// both convert to int without overflow. Any other figure is computed by the expression alone.
+// both convert to int without overflow, and v stays far below 2^51. Any other figure is computed
+// by the expression alone.
 double truncation_margin(double angle_bound, double radius, double center) {
     return 0x1p-50 * ((angle_bound + vertex_block + 2.0) * std::abs(radius) + center + 1.0);
 }
 
-// The distance from v to the nearest integer, exactly, and v truncated.
-struct Truncated {
-    int value;
-    double distance;
-};
+Doubles both(double v) {
+    return Doubles{v, v};
+}
 
-inline Truncated truncate(double v) {
-    const int t = static_cast<int>(v);
-    const double f = std::abs(v - t);
-    return {t, std::min(f, 1.0 - f)};
+// |v - the integer nearest v|, exactly, in each lane.
+Doubles distance_to_integer(Doubles v) {
+    const Doubles nearest = (v + both(rounder)) - both(rounder);
+    const Bits magnitude = std::bit_cast<Bits>(v - nearest) & Bits{INT64_MAX, INT64_MAX};
+    return std::bit_cast<Doubles>(magnitude);
 }
 
 }  // namespace
@@ -96,12 +108,11 @@ int compute_polygon_vertices(int count, int center_x, int center_y, float radius
     if (count <= 0) {
         return 0;
     }
-    const double cx = center_x;
-    const double cy = center_y;
     const double r = radius;
     const double step = angle_step;
     const double turn = rotation;
-    const double center = std::max(std::abs(cx), std::abs(cy));
+    const double center = std::max(std::abs(static_cast<double>(center_x)),
+                                   std::abs(static_cast<double>(center_y)));
     const double angle_bound = std::abs(turn) + static_cast<double>(count) * std::abs(step);
     const double margin = truncation_margin(angle_bound, r, center);
 
@@ -118,27 +129,54 @@ int compute_polygon_vertices(int count, int center_x, int center_y, float radius
         return count;
     }
 
-    const double turn_cos = std::cos(step);
-    const double turn_sin = std::sin(step);
+    const Doubles cx = both(center_x);
+    const Doubles cy = both(center_y);
+    const Doubles r2 = both(r);
+    const Doubles margin2 = both(margin);
+    const Doubles turn_cos = both(std::cos(2.0 * step));
+    const Doubles turn_sin = both(std::sin(2.0 * step));
     int exact = 0;
+    // Vertex i from the expression, where a walked value lies too near an integer.
+    const auto settle = [&](int i) {
+        const PolygonVertex v =
+            exact_polygon_vertex(i, center_x, center_y, radius, angle_step, rotation);
+        xs[i] = v.x;
+        ys[i] = v.y;
+        ++exact;
+    };
     for (int first = 0; first < count; first += vertex_block) {
         const int end = count - first <= vertex_block ? count : first + vertex_block;
-        const double anchor = static_cast<double>(first) * step + turn;
-        double c = std::cos(anchor);
-        double s = std::sin(anchor);
-        for (int i = first; i < end; ++i) {
-            const Truncated x = truncate(cx + c * r);
-            const Truncated y = truncate(cy + s * r);
-            xs[i] = x.value;
-            ys[i] = y.value;
-            if (x.distance <= margin || y.distance <= margin) [[unlikely]] {
-                const PolygonVertex v =
-                    exact_polygon_vertex(i, center_x, center_y, radius, angle_step, rotation);
-                xs[i] = v.x;
-                ys[i] = v.y;
-                ++exact;
+        // The second lane's angle is formed even past the last vertex; it is never stored.
+        const double angle0 = static_cast<double>(first) * step + turn;
+        const double angle1 = static_cast<double>(first + 1) * step + turn;
+        Doubles c{std::cos(angle0), std::cos(angle1)};
+        Doubles s{std::sin(angle0), std::sin(angle1)};
+        for (int i = first; i < end; i += 2) {
+            const Doubles vx = cx + c * r2;
+            const Doubles vy = cy + s * r2;
+            const Ints tx = __builtin_convertvector(vx, Ints);
+            const Ints ty = __builtin_convertvector(vy, Ints);
+            const Bits near =
+                (distance_to_integer(vx) <= margin2) | (distance_to_integer(vy) <= margin2);
+            if (end - i >= 2) {
+                std::memcpy(xs + i, &tx, sizeof tx);
+                std::memcpy(ys + i, &ty, sizeof ty);
+                if ((near[0] | near[1]) != 0) [[unlikely]] {
+                    if (near[0] != 0) {
+                        settle(i);
+                    }
+                    if (near[1] != 0) {
+                        settle(i + 1);
+                    }
+                }
+            } else {
+                xs[i] = tx[0];
+                ys[i] = ty[0];
+                if (near[0] != 0) {
+                    settle(i);
+                }
             }
-            const double next_c = c * turn_cos - s * turn_sin;
+            const Doubles next_c = c * turn_cos - s * turn_sin;
             s = s * turn_cos + c * turn_sin;
             c = next_c;
         }
