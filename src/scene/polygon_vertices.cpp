@@ -9,14 +9,15 @@
 
 namespace {
 
-// Two consecutive vertices at a time, as the two lanes of a pair of doubles (GCC's and Clang's
-// vector extension: plain SSE2 on x86_64, no intrinsics), each lane turned by two steps.
+// Four consecutive vertices at a time, as the lanes of two pairs of doubles (GCC's and Clang's
+// vector extension: plain SSE2 on x86_64, no intrinsics), each lane turned by four steps: four
+// independent walks keep the processor busy where one would wait on each turn.
 using Doubles = double __attribute__((vector_size(16)));
 using Bits = std::int64_t __attribute__((vector_size(16)));
 using Ints = int __attribute__((vector_size(8)));
 
-// A cos and sin are taken afresh for the first two vertices of every block; in between, each
-// lane is turned two steps at a time. Longer blocks spend fewer cos and sin, shorter ones let the
+// A cos and sin are taken afresh for the first four vertices of every block; in between, each
+// lane is turned four steps at a time. Longer blocks spend fewer cos and sin, shorter ones let the
 // rotation drift less: at 256 the fresh cos and sin cost under one per cent of the walk, and the
 // drift adds 8 * 256 to the factor of the radius in the margin below, which the rounding of the
 // angles themselves outweighs early in a run (once the rotation passes 256 radians).
@@ -38,7 +39,7 @@ constexpr double rounder = 0x1.8p52;
 // for angle_step, rotation and radius widened to double, R = |r|, C = max(|center_x|,
 // |center_y|), and M = |rho| + count * |s|, which bounds |i * s| + |rho| for every vertex i.
 // The expression's angle is A_i = fl(fl(i * s) + rho); the angle it stands for is
-// theta_i = i * s + rho, exactly, and thetas two vertices apart are exactly 2s apart.
+// theta_i = i * s + rho, exactly, and thetas four vertices apart are exactly 4s apart.
 //
 // 1. |A_i - theta_i| <= u |i s| + u |fl(i s) + rho| <= (2 + u) u M. (For i < 2^29, i * s fits
 //    a double exactly and the first term vanishes; not relied on.)
@@ -48,14 +49,14 @@ constexpr double rounder = 0x1.8p52;
 //    sin moving no faster than their argument,
 //        |cos_glibc(A_i) - cos(theta_i)| <= (2 + u) u M + 2u, and the same for sin.
 // 3. The walk. Each lane of a block starts at z_0 = (cos, sin)(A_b), b its first vertex, with
-//    glibc's cos and sin of the expression's own angle, and turns by w = (cos, sin)(2s), glibc's
-//    again (2s is exact): |w - e^(2is)| <= 2 sqrt(2) u, |w| <= 1 + 3u. A turn computes
+//    glibc's cos and sin of the expression's own angle, and turns by w = (cos, sin)(4s), glibc's
+//    again (4s is exact): |w - e^(4is)| <= 2 sqrt(2) u, |w| <= 1 + 3u. A turn computes
 //    fl(fl(a c) - fl(b d)) and fl(fl(b c) + fl(a d)) for z = (a, b), w = (c, d); each is off the
 //    exact product's component by at most (2u + u^2)(|a c| + |b d|) <= 2.01 u |z| |w|
 //    (Cauchy-Schwarz), the point by at most 2.9 u |z| |w|. With
-//    e_k = |z_k - e^(i theta_(b+2k))|, since |e^(ix) - e^(iy)| <= |x - y|:
+//    e_k = |z_k - e^(i theta_(b+4k))|, since |e^(ix) - e^(iy)| <= |x - y|:
 //        e_0 <= (2 + u) u M + 2.83 u,
-//        e_(k+1) <= |w| e_k + |w - e^(2is)| + 2.9 u |z_k| |w| <= (1 + 6u) e_k + 5.74 u
+//        e_(k+1) <= |w| e_k + |w - e^(4is)| + 2.9 u |z_k| |w| <= (1 + 6u) e_k + 5.74 u
 //    while e_k <= 2^-10 (|z_k| <= 1 + e_k). So for k < K = vertex_block, (1 + 6u)^K <= 1 + 2^-40,
 //        e_k <= (1 + 2^-40) ((2 + u) u M + 2.83 u + 5.74 u K),
 //    which M <= 2^40 keeps below 2^-11, so the premise holds all along the block. Each
@@ -133,8 +134,8 @@ int compute_polygon_vertices(int count, int center_x, int center_y, float radius
     const Doubles cy = both(center_y);
     const Doubles r2 = both(r);
     const Doubles margin2 = both(margin);
-    const Doubles turn_cos = both(std::cos(2.0 * step));
-    const Doubles turn_sin = both(std::sin(2.0 * step));
+    const Doubles turn_cos = both(std::cos(4.0 * step));
+    const Doubles turn_sin = both(std::sin(4.0 * step));
     int exact = 0;
     // Vertex i from the expression, where a walked value lies too near an integer.
     const auto settle = [&](int i) {
@@ -144,41 +145,62 @@ int compute_polygon_vertices(int count, int center_x, int center_y, float radius
         ys[i] = v.y;
         ++exact;
     };
+    // Writes the two lanes' vertices to x[0..1] and y[0..1] and tells which lay too near an
+    // integer in either coordinate.
+    const auto place = [&](Doubles c, Doubles s, int* x, int* y) {
+        const Doubles vx = cx + c * r2;
+        const Doubles vy = cy + s * r2;
+        const Ints tx = __builtin_convertvector(vx, Ints);
+        const Ints ty = __builtin_convertvector(vy, Ints);
+        std::memcpy(x, &tx, sizeof tx);
+        std::memcpy(y, &ty, sizeof ty);
+        return (distance_to_integer(vx) <= margin2) | (distance_to_integer(vy) <= margin2);
+    };
+    const auto turn_on = [&](Doubles& c, Doubles& s) {
+        const Doubles next_c = c * turn_cos - s * turn_sin;
+        s = s * turn_cos + c * turn_sin;
+        c = next_c;
+    };
     for (int first = 0; first < count; first += vertex_block) {
         const int end = count - first <= vertex_block ? count : first + vertex_block;
-        // The second lane's angle is formed even past the last vertex; it is never stored.
-        const double angle0 = static_cast<double>(first) * step + turn;
-        const double angle1 = static_cast<double>(first + 1) * step + turn;
-        Doubles c{std::cos(angle0), std::cos(angle1)};
-        Doubles s{std::sin(angle0), std::sin(angle1)};
-        for (int i = first; i < end; i += 2) {
-            const Doubles vx = cx + c * r2;
-            const Doubles vy = cy + s * r2;
-            const Ints tx = __builtin_convertvector(vx, Ints);
-            const Ints ty = __builtin_convertvector(vy, Ints);
-            const Bits near =
-                (distance_to_integer(vx) <= margin2) | (distance_to_integer(vy) <= margin2);
-            if (end - i >= 2) {
-                std::memcpy(xs + i, &tx, sizeof tx);
-                std::memcpy(ys + i, &ty, sizeof ty);
-                if ((near[0] | near[1]) != 0) [[unlikely]] {
-                    if (near[0] != 0) {
-                        settle(i);
+        // Vertices first .. first + 3; the angles of those past the last are formed but no vertex
+        // of theirs is stored.
+        double angle[4];
+        for (int j = 0; j < 4; ++j) {
+            angle[j] = static_cast<double>(first + j) * step + turn;
+        }
+        Doubles c01{std::cos(angle[0]), std::cos(angle[1])};
+        Doubles s01{std::sin(angle[0]), std::sin(angle[1])};
+        Doubles c23{std::cos(angle[2]), std::cos(angle[3])};
+        Doubles s23{std::sin(angle[2]), std::sin(angle[3])};
+        int i = first;
+        for (; end - i >= 4; i += 4) {
+            const Bits near01 = place(c01, s01, xs + i, ys + i);
+            const Bits near23 = place(c23, s23, xs + i + 2, ys + i + 2);
+            turn_on(c01, s01);
+            turn_on(c23, s23);
+            const Bits near = near01 | near23;
+            if ((near[0] | near[1]) != 0) [[unlikely]] {
+                const Bits lanes[2] = {near01, near23};
+                for (int j = 0; j < 4; ++j) {
+                    if (lanes[j / 2][j % 2] != 0) {
+                        settle(i + j);
                     }
-                    if (near[1] != 0) {
-                        settle(i + 1);
-                    }
-                }
-            } else {
-                xs[i] = tx[0];
-                ys[i] = ty[0];
-                if (near[0] != 0) {
-                    settle(i);
                 }
             }
-            const Doubles next_c = c * turn_cos - s * turn_sin;
-            s = s * turn_cos + c * turn_sin;
-            c = next_c;
+        }
+        if (i < end) {
+            // The last one to three vertices of the figure.
+            int x[4];
+            int y[4];
+            const Bits lanes[2] = {place(c01, s01, x, y), place(c23, s23, x + 2, y + 2)};
+            for (int j = 0; j < end - i; ++j) {
+                xs[i + j] = x[j];
+                ys[i + j] = y[j];
+                if (lanes[j / 2][j % 2] != 0) {
+                    settle(i + j);
+                }
+            }
         }
     }
     return exact;
