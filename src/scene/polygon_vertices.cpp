@@ -18,10 +18,10 @@ using Ints = int __attribute__((vector_size(8)));
 
 // A cos and sin are taken afresh for the first four vertices of every block; in between, each
 // lane is turned four steps at a time. Longer blocks spend fewer cos and sin, shorter ones let the
-// rotation drift less: at 256 the fresh cos and sin cost under one per cent of the walk, and the
-// drift adds 8 * 256 to the factor of the radius in the margin below, which the rounding of the
-// angles themselves outweighs early in a run (once the rotation passes 256 radians).
-constexpr int vertex_block = 256;
+// rotation drift less: at 1024 the four fresh cos and sin cost a few per cent of the walk, and the
+// drift adds 8 * 1024 to the factor of the radius in the margin below, which the rounding of the
+// angles themselves outweighs early in a run (once the rotation passes 1024 radians).
+constexpr int vertex_block = 1024;
 
 // The exact expression is used for every vertex of a figure beyond these bounds (see the proof).
 constexpr double largest_angle_bound = 0x1p40;
