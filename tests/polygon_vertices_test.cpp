@@ -105,7 +105,9 @@ TEST(PolygonVerticesTest, TheRunsFiguresAtTheBottomAndTopOfPulses) {
     // pulse with more vertices than it had at the bottom: every frame is looked at, and checked
     // where it gains a vertex or turns back down with one of the counts above.
     bool top_of_most = false;
-    while (!top_of_most) {
+    for (long frame = 1; !top_of_most; ++frame) {
+        // Some 4 million frames reach it.
+        ASSERT_LT(frame, 10'000'000) << "no top of a pulse with " << most << " vertices";
         const int count_before = polygon.vertex_count();
         const int direction_before = polygon.pulse_direction();
         polygon.update();
@@ -117,8 +119,8 @@ TEST(PolygonVerticesTest, TheRunsFiguresAtTheBottomAndTopOfPulses) {
         top_of_most = top && polygon.vertex_count() == most;
     }
     // The margin is some 2e-3 of a pixel on the latest figures (far less before), so a value
-    // falls within it of an integer about once in a hundred coordinates there at most: the walk,
-    // not the expression, gives nearly every vertex.
+    // falls within it of an integer about once in three hundred coordinates there at most: the
+    // walk, not the expression, gives nearly every vertex.
     EXPECT_LT(exact * 50, vertices) << exact << " of " << vertices << " vertices by the expression";
 }
 

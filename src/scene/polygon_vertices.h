@@ -17,9 +17,11 @@ PolygonVertex exact_polygon_vertex(int i, int center_x, int center_y, float radi
 
 // Writes vertices 0 .. count - 1 to xs[0 .. count - 1] and ys[0 .. count - 1], the very integers
 // exact_polygon_vertex gives, touching nothing past count (nothing at all for count <= 0). Walks
-// the circle by rotating a point one step at a time, from a cos and sin taken afresh every few
-// hundred vertices; a coordinate whose rotated value lies too near an integer for its truncation
-// to be certain is taken from exact_polygon_vertex instead, as is every vertex of a figure whose
-// values are not finite or could leave the int range. Returns how many vertices were so taken.
+// the circle by turning points, four lanes four steps at a time, from cos and sin taken afresh
+// every 1024 vertices; a vertex with a walked coordinate too near an integer for its truncation
+// to be certain is taken from exact_polygon_vertex instead, as is every vertex of a figure beyond
+// the walk's reach (values not finite, angles past 2^40, coordinates near the ends of the int
+// range). Returns how many vertices were so taken. Where the expression itself cannot give an
+// int (a NaN, a coordinate out of range), neither can this.
 int compute_polygon_vertices(int count, int center_x, int center_y, float radius,
                              float angle_step, float rotation, int* xs, int* ys);
