@@ -2,6 +2,7 @@
 // figures from its first frame to some fourteen hours into a run, on figures with centres,
 // radii, steps and rotations far outside a run's, and on figures whose values sit on or a hair
 // off integers, where only the exact expression can settle a truncation.
+#include "program_scene.h"
 #include "scene/polygon_vertices.h"
 #include "scene/pulsing_polygon.h"
 
@@ -93,12 +94,23 @@ TEST(PolygonVerticesTest, TheRunsFiguresAtTheBottomAndTopOfPulses) {
         return checked_count[static_cast<std::size_t>(p.vertex_count())];
     };
 
-    PulsingPolygon polygon(320, 240, 100, 192, 10);
+    ProgramRun run;
+    PulsingPolygon& polygon = run.polygon;
     long vertices = 0;
     long exact = 0;
     const auto check = [&] {
         exact += expect_exact_vertices(figure_of(polygon));
         vertices += polygon.vertex_count();
+        // And the figure's own vertices are these.
+        const PulsingPolygon::Vertices own = polygon.vertices();
+        const Figure f = figure_of(polygon);
+        for (int i = 0; i < f.count; ++i) {
+            const PolygonVertex want = exact_polygon_vertex(i, f.center_x, f.center_y, f.radius,
+                                                            f.angle_step, f.rotation);
+            ASSERT_TRUE(own.x[i] == want.x && own.y[i] == want.y)
+                << describe(f) << ": the figure's vertex " << i << " is (" << own.x[i] << ", "
+                << own.y[i] << ")";
+        }
     };
     check();
     // Early on the figure can gain a vertex on several frames running, and reach the top of a
@@ -110,7 +122,7 @@ TEST(PolygonVerticesTest, TheRunsFiguresAtTheBottomAndTopOfPulses) {
         ASSERT_LT(frame, 10'000'000) << "no top of a pulse with " << most << " vertices";
         const int count_before = polygon.vertex_count();
         const int direction_before = polygon.pulse_direction();
-        polygon.update();
+        run.advance();
         const bool bottom = polygon.vertex_count() != count_before;
         const bool top = polygon.pulse_direction() == -1 && direction_before != -1;
         if ((bottom || top) && checked(polygon)) {

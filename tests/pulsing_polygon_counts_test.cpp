@@ -77,8 +77,13 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 EXPECT_LE(counts.chords_offered,
                           std::min(chord_count(static_cast<int>(vertices)),
                                    chords_to_cover + rim_chords));
-                // The selection offers mostly chords that land.
-                EXPECT_GE(2 * counts.lines_walked, counts.chords_offered);
+                // The selection offers mostly chords that land, but at the rim, where every chord
+                // is looked at and the rim filter lets few through.
+                EXPECT_GE(2 * counts.lines_walked, counts.chords_offered - rim_chords);
+                // Late in a run the rim filter passes over at least a third of the rim's chords.
+                if (vertices % 2 == 1 && vertices > 10'000) {
+                    EXPECT_LE(counts.lines_walked, chords_to_cover + 2 * vertices / 3);
+                }
                 EXPECT_LE(counts.tile_stretches, tile_stretches_per_chord * counts.chords_offered);
                 EXPECT_LE(counts.pixels_written,
                           windows_before_coverage * area +

@@ -1,5 +1,7 @@
 #include "scene/pulsing_polygon.h"
 
+#include "scene/polygon_vertices.h"
+
 #include <allegro.h>
 
 #include <algorithm>
@@ -31,13 +33,6 @@ PulsingPolygon::PulsingPolygon(int center_x, int center_y, int radius, int max_r
     compute_vertices();
 }
 
-PulsingPolygon::Vertex PulsingPolygon::vertex_at(int i) const {
-    const double radius = radius_;
-    const double angle = static_cast<double>(i) * angle_step_ + rotation_;
-    return {static_cast<int>(center_x_ + std::cos(angle) * radius),
-            static_cast<int>(center_y_ + std::sin(angle) * radius)};
-}
-
 void PulsingPolygon::compute_vertices() {
     vertices_stale_ = true;
     fill_vertices();
@@ -48,11 +43,8 @@ void PulsingPolygon::fill_vertices() const {
         return;
     }
     // The pointers are const here, not what they point at: the arrays are the figure's cache.
-    for (int i = 0; i < vertex_count_; ++i) {
-        const Vertex v = vertex_at(i);
-        vertex_x_[i] = v.x;
-        vertex_y_[i] = v.y;
-    }
+    compute_polygon_vertices(vertex_count_, center_x_, center_y_, radius_, angle_step_, rotation_,
+                             vertex_x_.get(), vertex_y_.get());
     vertices_stale_ = false;
 }
 

@@ -72,12 +72,6 @@ public:
     int pulse_direction() const { return pulse_direction_; }
 
 private:
-    struct Vertex {
-        int x;
-        int y;
-    };
-    // Vertex i of the current figure, computed afresh.
-    Vertex vertex_at(int i) const;
     // The one vertex policy: the arrays are a cache, filled whole the first time any vertex is
     // read after an update has moved the figure.
     void fill_vertices() const;
