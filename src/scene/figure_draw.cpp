@@ -71,7 +71,7 @@ long first_probe(const ChordPen& pen) {
                : std::numeric_limits<long>::max();
 }
 
-bool within(const PixelRect& inner, const PixelRect& outer) {
+[[maybe_unused]] bool within(const PixelRect& inner, const PixelRect& outer) {
     return inner.right < inner.left || inner.bottom < inner.top ||
            (inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
             inner.bottom <= outer.bottom);
