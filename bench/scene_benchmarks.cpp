@@ -273,10 +273,13 @@ constexpr struct {
     int vertex_count;
     int frames;
     bool plain;  // whether the plain draws are timed too
-} frame_windows[] = {{10, 40, true},     {100, 40, true},    {523, 4, true},
-                     {1000, 2, true},    {1001, 40, false},  {3152, 40, false},
-                     {6107, 40, false},  {6108, 40, false},  {24000, 40, false},
-                     {24001, 40, false}, {96000, 40, false}, {96001, 40, false}};
+} frame_windows[] = {{10, 40, true},     {100, 40, true},    {300, 40, false},
+                     {301, 40, false},   {523, 4, true},     {1000, 2, true},
+                     {1001, 40, false},  {2000, 40, false},  {2001, 40, false},
+                     {3152, 40, false},  {3153, 40, false},  {5200, 40, false},
+                     {5201, 40, false},  {6107, 40, false},  {6108, 40, false},
+                     {24000, 40, false}, {24001, 40, false}, {96000, 40, false},
+                     {96001, 40, false}};
 
 using Function = void (*)(benchmark::State&);
 
