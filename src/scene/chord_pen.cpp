@@ -148,43 +148,36 @@ bool ChordPen::lands(int x1, int y1, int x2, int y2) const {
     return hands_to_library(x1, y1, x2, y2) || line_path::lands(x1, y1, x2, y2, clip_);
 }
 
-void ChordPen::line(int x1, int y1, int x2, int y2) {
+template <class Write>
+void ChordPen::walk(int x1, int y1, int x2, int y2, const PixelRect& within, const Write& write) {
     if (hands_to_library(x1, y1, x2, y2)) {
         ::line(target_, x1, y1, x2, y2, colour_);
         return;
     }
-    const Path path = landing_path(x1, y1, x2, y2, clip_);
+    const Path path = landing_path(x1, y1, x2, y2, within);
     if (path.steps.empty()) {
         return;
     }
     ++counts_.lines_walked;
-    const auto write = [&]<int Bytes>() {
+    with_pixel_bytes(bytes_per_pixel_, [&]<int Bytes>() {
         if (path.x_major) {
-            write_all<true, Bytes>(target_, value_, path, counts_);
+            write.template operator()<true, Bytes>(path);
         } else {
-            write_all<false, Bytes>(target_, value_, path, counts_);
+            write.template operator()<false, Bytes>(path);
         }
-    };
-    with_pixel_bytes(bytes_per_pixel_, write);
+    });
+}
+
+void ChordPen::line(int x1, int y1, int x2, int y2) {
+    walk(x1, y1, x2, y2, clip_, [&]<bool XMajor, int Bytes>(const Path& path) {
+        write_all<XMajor, Bytes>(target_, value_, path, counts_);
+    });
 }
 
 void ChordPen::line(int x1, int y1, int x2, int y2, CoverageMask& coverage,
                     const PixelRect& uncovered) {
-    if (hands_to_library(x1, y1, x2, y2)) {
-        ::line(target_, x1, y1, x2, y2, colour_);
-        return;
-    }
-    const Path path = landing_path(x1, y1, x2, y2, uncovered);
-    if (path.steps.empty()) {
-        return;
-    }
-    ++counts_.lines_walked;
-    const auto write = [&]<int Bytes>() {
-        if (path.x_major) {
-            write_open_tiles<true, Bytes>(target_, value_, path, coverage, clip_.bottom, counts_);
-        } else {
-            write_open_tiles<false, Bytes>(target_, value_, path, coverage, clip_.right, counts_);
-        }
-    };
-    with_pixel_bytes(bytes_per_pixel_, write);
+    walk(x1, y1, x2, y2, uncovered, [&]<bool XMajor, int Bytes>(const Path& path) {
+        write_open_tiles<XMajor, Bytes>(target_, value_, path, coverage,
+                                        XMajor ? clip_.bottom : clip_.right, counts_);
+    });
 }

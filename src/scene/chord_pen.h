@@ -53,6 +53,11 @@ public:
     const Counts& counts() const { return counts_; }
 
 private:
+    // Hands a segment to the library, or writes the steps of its path that land in `within`
+    // through write<XMajor, Bytes>(path).
+    template <class Write>
+    void walk(int x1, int y1, int x2, int y2, const PixelRect& within, const Write& write);
+
     BITMAP* target_;
     int colour_;
     int bytes_per_pixel_;  // 0 when every segment goes to the library's `line`
