@@ -92,10 +92,10 @@ void unclip(BITMAP* bitmap) {
     set_clip_rect(bitmap, 0, 0, bitmap->w - 1, bitmap->h - 1);
 }
 
-// Stores `color` in every pixel, as putpixel stores it, whatever the clip rectangle.
-void fill(BITMAP* bitmap, int color) {
+// Stores `colour` in every pixel, as putpixel stores it, whatever the clip rectangle.
+void fill(BITMAP* bitmap, int colour) {
     unclip(bitmap);
-    clear_to_color(bitmap, color);
+    clear_to_color(bitmap, colour);
 }
 
 // --- Random segments ---------------------------------------------------------------------------
@@ -142,17 +142,17 @@ bool soak_segments(int depth, const Options& options) {
         RandomSegments segments(seed, clip);
         for (long i = 0; i < count; ++i, ++done) {
             const Segment s = next_segment(segments, i);
-            const int color = segments.color();
+            const int colour = segments.colour();
             wipe(pen_target.get());
             wipe(library_target.get());
-            ChordPen(pen_target.get(), color).line(s.x1, s.y1, s.x2, s.y2);
-            line(library_target.get(), s.x1, s.y1, s.x2, s.y2, color);
+            ChordPen(pen_target.get(), colour).line(s.x1, s.y1, s.x2, s.y2);
+            line(library_target.get(), s.x1, s.y1, s.x2, s.y2, colour);
             const std::string difference = first_difference(pen_target.get(), library_target.get());
             if (!difference.empty()) {
                 std::printf("DIFFERENT at %d bits, clip (%d, %d)-(%d, %d), seed %llu, segment %ld: "
                             "(%d, %d) to (%d, %d), colour %s: %s\n",
                             depth, clip.left, clip.top, clip.right, clip.bottom, printable(seed), i,
-                            s.x1, s.y1, s.x2, s.y2, hex(color).c_str(), difference.c_str());
+                            s.x1, s.y1, s.x2, s.y2, hex(colour).c_str(), difference.c_str());
                 return false;
             }
         }
@@ -187,7 +187,7 @@ constexpr long segments_per_pen = 500;
 // the library onto a copy of the background, compared over the whole bitmap after each: the pen
 // must paint what the library paints whichever tiles it passes over, up to and past done().
 bool soak_tiles(int depth, const Options& options) {
-    const ColorDepthScope scope(depth);
+    const ColourDepthScope scope(depth);
     const UniqueBitmap pen_target{create_bitmap_ex(depth, tiles_width, tiles_height)};
     const UniqueBitmap library_target{create_bitmap_ex(depth, tiles_width, tiles_height)};
     const Clock::time_point start = Clock::now();
@@ -205,20 +205,20 @@ bool soak_tiles(int depth, const Options& options) {
         std::mt19937_64 noise(seed);
         for (long i = 0, round = 0; i < count; ++round) {
             // The program's white every other round, any int in between.
-            const int color = round % 2 == 0 ? white : segments.color();
+            const int colour = round % 2 == 0 ? white : segments.colour();
             const int one_in = open_one_in[(round / 2) % static_cast<long>(std::size(open_one_in))];
-            fill_noise(pen_target.get(), noise, color, one_in - 1, one_in);
+            fill_noise(pen_target.get(), noise, colour, one_in - 1, one_in);
             copy_pixels(pen_target.get(), library_target.get());
             set_clip_rect(pen_target.get(), clip.left, clip.top, clip.right, clip.bottom);
             set_clip_rect(library_target.get(), clip.left, clip.top, clip.right, clip.bottom);
-            ChordPen pen(pen_target.get(), color);
+            ChordPen pen(pen_target.get(), colour);
             CoverageMask coverage;
             coverage.build(pen_target.get(), pen.clip(), pen.bytes_per_pixel(), pen.value());
             const PixelRect uncovered = coverage.open_bounds();
             for (long k = 0; k < segments_per_pen && i < count; ++k, ++i, ++done) {
                 const Segment s = next_segment(segments, i);
                 pen.line(s.x1, s.y1, s.x2, s.y2, coverage, uncovered);
-                line(library_target.get(), s.x1, s.y1, s.x2, s.y2, color);
+                line(library_target.get(), s.x1, s.y1, s.x2, s.y2, colour);
                 const std::string difference =
                     first_difference(pen_target.get(), library_target.get());
                 if (!difference.empty()) {
@@ -227,7 +227,7 @@ bool soak_tiles(int depth, const Options& options) {
                                 "%ld: (%d, %d) to (%d, %d), colour %s: %s\n",
                                 depth, clip.left, clip.top, clip.right, clip.bottom,
                                 printable(seed), round, one_in, i, s.x1, s.y1, s.x2, s.y2,
-                                hex(color).c_str(), difference.c_str());
+                                hex(colour).c_str(), difference.c_str());
                     return false;
                 }
             }
@@ -286,8 +286,8 @@ constexpr int noise_margin = 64;
 class FrameJudge {
 public:
     explicit FrameJudge(std::uint64_t seed) : seed_(seed) {
-        for (int depth : color_depths) {
-            const ColorDepthScope scope(depth);
+        for (int depth : colour_depths) {
+            const ColourDepthScope scope(depth);
             Bitmaps& b = bitmaps_.emplace_back();
             // About one pixel in ten holds the chord colour already.
             b.noise.reset(create_bitmap_ex(depth, frame_width + noise_margin,
@@ -305,8 +305,8 @@ public:
 
     // `phase`: where the frame is in its pulse, for the reports.
     bool same_everywhere(const PulsingPolygon& polygon, long frame, const char* phase) {
-        for (std::size_t d = 0; d < std::size(color_depths); ++d) {
-            const ColorDepthScope depth(color_depths[d]);
+        for (std::size_t d = 0; d < std::size(colour_depths); ++d) {
+            const ColourDepthScope depth(colour_depths[d]);
             for (std::size_t t = 0; t < std::size(targets); ++t) {
                 // Neither the chords that land nor the spans depend on the depth.
                 const bool check_spans = d == 0;
@@ -450,7 +450,7 @@ bool soak_frames(const Options& options) {
             std::printf("frames: %d vertices, %s of the pulse (frame %ld, radius %.0f): equal at "
                         "%zu depths over %zu targets, %.0f s (%.0f s in all)\n",
                         n, phase, frame, static_cast<double>(polygon.radius()),
-                        std::size(color_depths), std::size(targets), seconds_since(frame_start),
+                        std::size(colour_depths), std::size(targets), seconds_since(frame_start),
                         seconds_since(start));
             std::fflush(stdout);
         } else if (top && n % 50 == 0) {
@@ -464,7 +464,7 @@ bool soak_frames(const Options& options) {
         }
     }
     std::printf("frames: %ld frames, each at %zu depths over %zu targets, all equal, %.0f s\n",
-                frames, std::size(color_depths), std::size(targets), seconds_since(start));
+                frames, std::size(colour_depths), std::size(targets), seconds_since(start));
     return true;
 }
 
@@ -483,12 +483,12 @@ int main(int argc, char** argv) {
                 "tiles\n",
                 printable(options.seed), options.segments);
     std::fflush(stdout);
-    for (int depth : color_depths) {
+    for (int depth : colour_depths) {
         if (!soak_segments(depth, options)) {
             return 1;
         }
     }
-    for (int depth : color_depths) {
+    for (int depth : colour_depths) {
         if (!soak_tiles(depth, options)) {
             return 1;
         }

@@ -66,7 +66,7 @@ const GradientBackground& first_frame_background() {
 // buffer of that depth. At 8 bits the draw's table is filled before the timing, by the check.
 template <bool plain>
 void gradient(benchmark::State& state) {
-    const ColorDepthScope depth(static_cast<int>(state.range(0)));
+    const ColourDepthScope depth(static_cast<int>(state.range(0)));
     const GradientBackground& background = first_frame_background();
     const auto draw = [&](BITMAP* b) { background.draw(b); };
     const auto draw_plain = [&](BITMAP* b) { background.draw_with_library(b); };

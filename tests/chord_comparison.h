@@ -217,7 +217,7 @@ public:
     }
 
     // Any int: the library writes only the low bits that the depth holds.
-    int color() {
+    int colour() {
         return static_cast<int>(static_cast<std::uint32_t>(numbers_()));
     }
 

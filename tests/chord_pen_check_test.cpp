@@ -14,30 +14,30 @@
 namespace {
 
 // Halves of a pixel rounded toward the first endpoint instead of away from it.
-void line_from_the_other_end(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
-    line(b, x2, y2, x1, y1, color);
+void line_from_the_other_end(BITMAP* b, int x1, int y1, int x2, int y2, int colour) {
+    line(b, x2, y2, x1, y1, colour);
 }
 
 // One pixel short at the second endpoint.
-void line_without_its_last_pixel(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+void line_without_its_last_pixel(BITMAP* b, int x1, int y1, int x2, int y2, int colour) {
     const int behind = getpixel(b, x2, y2);
-    line(b, x1, y1, x2, y2, color);
+    line(b, x1, y1, x2, y2, colour);
     if (behind >= 0 && (x1 != x2 || y1 != y2)) {
         putpixel(b, x2, y2, behind);
     }
 }
 
 // Clipped one pixel inside the clip rectangle's right edge.
-void line_clipped_short(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+void line_clipped_short(BITMAP* b, int x1, int y1, int x2, int y2, int colour) {
     --b->cr;
-    line(b, x1, y1, x2, y2, color);
+    line(b, x1, y1, x2, y2, colour);
     ++b->cr;
 }
 
 // Nothing at all for segments over 4000 pixels long, as if its arithmetic had overflowed.
-void line_giving_up_on_long_segments(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+void line_giving_up_on_long_segments(BITMAP* b, int x1, int y1, int x2, int y2, int colour) {
     if (std::abs(x2 - x1) <= 4000 && std::abs(y2 - y1) <= 4000) {
-        line(b, x1, y1, x2, y2, color);
+        line(b, x1, y1, x2, y2, colour);
     }
 }
 
@@ -49,22 +49,22 @@ void line_giving_up_on_long_segments(BITMAP* b, int x1, int y1, int x2, int y2, 
 // Halves rounded the other way, but only on segments of 34 to 4000 pixels: longer than any that
 // joins two points beside the edges of the check's bitmap, shorter than its long segments. Only
 // the random segments are of that length.
-void line_from_the_other_end_when_middling(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+void line_from_the_other_end_when_middling(BITMAP* b, int x1, int y1, int x2, int y2, int colour) {
     const int length = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
     if (length >= 34 && length <= 4000) {
-        line_from_the_other_end(b, x1, y1, x2, y2, color);
+        line_from_the_other_end(b, x1, y1, x2, y2, colour);
     } else {
-        line(b, x1, y1, x2, y2, color);
+        line(b, x1, y1, x2, y2, colour);
     }
 }
 
 // A differing line on the segments drawn one way only, the library's on the rest.
 template <bool (*drawn_that_way)(int x1, int y1, int x2, int y2), LineFunction differing>
-void line_differing_when_drawn(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+void line_differing_when_drawn(BITMAP* b, int x1, int y1, int x2, int y2, int colour) {
     if (drawn_that_way(x1, y1, x2, y2)) {
-        differing(b, x1, y1, x2, y2, color);
+        differing(b, x1, y1, x2, y2, colour);
     } else {
-        line(b, x1, y1, x2, y2, color);
+        line(b, x1, y1, x2, y2, colour);
     }
 }
 
@@ -75,13 +75,13 @@ bool drawn_leftward(int x1, int, int x2, int) { return x2 < x1; }
 
 // Clipped to the bitmap's edges, not to its clip rectangle: the same pixels wherever the clip
 // rectangle is the whole bitmap.
-void line_clipped_to_the_bitmap(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+void line_clipped_to_the_bitmap(BITMAP* b, int x1, int y1, int x2, int y2, int colour) {
     const int left = b->cl;
     const int top = b->ct;
     const int right = b->cr;
     const int bottom = b->cb;
     set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
-    line(b, x1, y1, x2, y2, color);
+    line(b, x1, y1, x2, y2, colour);
     b->cl = left;
     b->ct = top;
     b->cr = right;
@@ -90,9 +90,9 @@ void line_clipped_to_the_bitmap(BITMAP* b, int x1, int y1, int x2, int y2, int c
 
 // Nothing for a segment of a single pixel. Of the check's segments only those between its edge
 // points are sure to include such segments.
-void line_without_single_points(BITMAP* b, int x1, int y1, int x2, int y2, int color) {
+void line_without_single_points(BITMAP* b, int x1, int y1, int x2, int y2, int colour) {
     if (x1 != x2 || y1 != y2) {
-        line(b, x1, y1, x2, y2, color);
+        line(b, x1, y1, x2, y2, colour);
     }
 }
 
@@ -128,7 +128,7 @@ TEST_P(ChordPenCheckTest, ADifferentLineFallsBackToThePlainDraw) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, ChordPenCheckTest, testing::ValuesIn(color_depths),
+INSTANTIATE_TEST_SUITE_P(Depths, ChordPenCheckTest, testing::ValuesIn(colour_depths),
                          [](const testing::TestParamInfo<int>& depth) {
                              return std::to_string(depth.param) + "_bits";
                          });

@@ -36,31 +36,31 @@ protected:
 
     // Draws the segment with each on the given targets (by default the two bitmaps, wiped first
     // when `wiped`), then compares the two bitmaps.
-    testing::AssertionResult same_pixels(const Segment& s, int color, bool wiped = true) {
-        return same_pixels_on(pen_bitmap_.get(), library_bitmap_.get(), s, color, wiped);
+    testing::AssertionResult same_pixels(const Segment& s, int colour, bool wiped = true) {
+        return same_pixels_on(pen_bitmap_.get(), library_bitmap_.get(), s, colour, wiped);
     }
 
     testing::AssertionResult same_pixels_on(BITMAP* pen_target, BITMAP* library_target,
-                                            const Segment& s, int color, bool wiped = true) {
+                                            const Segment& s, int colour, bool wiped = true) {
         if (wiped) {
             wipe(pen_bitmap_.get());
             wipe(library_bitmap_.get());
         }
-        ChordPen(pen_target, color).line(s.x1, s.y1, s.x2, s.y2);
-        line(library_target, s.x1, s.y1, s.x2, s.y2, color);
+        ChordPen(pen_target, colour).line(s.x1, s.y1, s.x2, s.y2);
+        line(library_target, s.x1, s.y1, s.x2, s.y2, colour);
         painted_ += blank(library_bitmap_.get()) ? 0 : 1;
         const std::string difference = first_difference(pen_bitmap_.get(), library_bitmap_.get());
         if (difference.empty()) {
             return testing::AssertionSuccess();
         }
         return testing::AssertionFailure()
-               << "segment " << s << ", colour " << hex(color) << ": " << difference;
+               << "segment " << s << ", colour " << hex(colour) << ": " << difference;
     }
 
     // Both ways round: swapping the endpoints changes the library's pixels.
-    testing::AssertionResult same_pixels_both_ways(const Segment& s, int color) {
-        testing::AssertionResult forward = same_pixels(s, color);
-        return forward ? same_pixels(s.reversed(), color) : forward;
+    testing::AssertionResult same_pixels_both_ways(const Segment& s, int colour) {
+        testing::AssertionResult forward = same_pixels(s, colour);
+        return forward ? same_pixels(s.reversed(), colour) : forward;
     }
 
     void set_clip(const ClipRect& c) {
@@ -91,14 +91,14 @@ TEST_P(ChordPenTest, RandomSegmentsAroundTheClipRectangle) {
         painted_ = 0;
         RandomSegments segments(case_seed, c.clip);
         for (int i = 0; i < 3000; ++i) {
-            ASSERT_TRUE(same_pixels_both_ways(segments.near(), segments.color()));
+            ASSERT_TRUE(same_pixels_both_ways(segments.near(), segments.colour()));
         }
         for (int i = 0; i < 60; ++i) {
-            ASSERT_TRUE(same_pixels_both_ways(segments.far(), segments.color()));
-            ASSERT_TRUE(same_pixels_both_ways(segments.across(), segments.color()));
+            ASSERT_TRUE(same_pixels_both_ways(segments.far(), segments.colour()));
+            ASSERT_TRUE(same_pixels_both_ways(segments.across(), segments.colour()));
         }
         for (int i = 0; i < 15; ++i) {
-            ASSERT_TRUE(same_pixels_both_ways(segments.anywhere(), segments.color()));
+            ASSERT_TRUE(same_pixels_both_ways(segments.anywhere(), segments.colour()));
         }
         const bool empty = c.clip.right < c.clip.left;
         EXPECT_EQ(painted_ > 0, !empty) << painted_ << " painted";
@@ -114,7 +114,7 @@ TEST_P(ChordPenTest, SegmentsAtThePensCoordinateLimit) {
         {10, limit - 1, 30, 5},
         {limit, limit, 20, 20},
     };
-    const ColorDepthScope depth(GetParam());
+    const ColourDepthScope depth(GetParam());
     const int white = makecol(255, 255, 255);
     for (const Segment& s : segments) {
         ASSERT_FALSE(ChordPen(pen_bitmap_.get(), white).hands_to_library(s.x1, s.y1, s.x2, s.y2))
@@ -135,7 +135,7 @@ TEST_P(ChordPenTest, SegmentsBeyondTheLibrarysArithmetic) {
         {-2'000'000'000, 20, 2'000'000'000, 20},
         {300'000'000, 5, 300'000'001, 6},
     };
-    const ColorDepthScope depth(GetParam());
+    const ColourDepthScope depth(GetParam());
     const int white = makecol(255, 255, 255);
     for (const Segment& s : segments) {
         EXPECT_TRUE(same_pixels_both_ways(s, white));
@@ -162,7 +162,7 @@ TEST_P(ChordPenTest, ClippingTurnedOff) {
             const Segment s = segments.near();
             ASSERT_TRUE(same_pixels_both_ways(
                 {inside_x(s.x1), inside_y(s.y1), inside_x(s.x2), inside_y(s.y2)},
-                segments.color()))
+                segments.colour()))
                 << "seed " << seed(0);
         }
     }
@@ -179,7 +179,7 @@ TEST_P(ChordPenTest, XorDrawingMode) {
     wipe(pen_bitmap_.get());
     wipe(library_bitmap_.get());
     for (int i = 0; i < 2000; ++i) {
-        ASSERT_TRUE(same_pixels(segments.near(), segments.color(), false)) << "seed " << seed(0);
+        ASSERT_TRUE(same_pixels(segments.near(), segments.colour(), false)) << "seed " << seed(0);
     }
 }
 
@@ -197,12 +197,12 @@ TEST_P(ChordPenTest, SubBitmapTargets) {
     RandomSegments segments(seed(0), {0, 0, pen_target->w - 1, pen_target->h - 1});
     for (int i = 0; i < 2000; ++i) {
         ASSERT_TRUE(same_pixels_on(pen_target.get(), library_target.get(), segments.near(),
-                                   segments.color()))
+                                   segments.colour()))
             << "seed " << seed(0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, ChordPenTest, testing::ValuesIn(color_depths),
+INSTANTIATE_TEST_SUITE_P(Depths, ChordPenTest, testing::ValuesIn(colour_depths),
                          [](const testing::TestParamInfo<int>& depth) {
                              return std::to_string(depth.param) + "_bits";
                          });

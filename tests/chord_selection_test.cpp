@@ -114,7 +114,7 @@ void expect_every_landing_chord_selected(const Figure& f, std::uint64_t seed, Ta
 // The program's frames, small and late, and two figures whose spans lie about a pixel apart near
 // their centre, so that a rectangle sees the tangents of many spans at once.
 TEST(ChordSelectionTest, HoldsEveryChordThatLands) {
-    const ColorDepthScope depth(32);
+    const ColourDepthScope depth(32);
     std::vector<Figure> figures;
     for (int n : {10, 11, 40, 523}) {
         figures.push_back(program_figure_at(n, false));

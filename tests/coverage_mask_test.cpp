@@ -113,7 +113,7 @@ TEST_P(CoverageMaskTest, LinesThroughOneMaskPaintWhatTheLibraryPaintsAsTheBounds
         std::mt19937_64 numbers(seed);
         RandomSegments segments(seed, c.clip);
         for (int round = 0; round < 12; ++round) {
-            const int colour = segments.color();
+            const int colour = segments.colour();
             // From a few pixels to paint up to one in two.
             cover(colour, 2 + round * 4, numbers, c.clip);
             ChordPen pen(pen_bitmap_.get(), colour);
@@ -144,7 +144,7 @@ TEST_P(CoverageMaskTest, LinesThroughOneMaskPaintWhatTheLibraryPaintsAsTheBounds
 }
 
 TEST_P(CoverageMaskTest, DoneExactlyWhenTheClipRectangleHoldsOnlyTheColour) {
-    const ColorDepthScope depth(GetParam());
+    const ColourDepthScope depth(GetParam());
     const int white = makecol(255, 255, 255);
     const int other = makecol(40, 200, 90);
     const ClipRect row{10, 20, 89, 20};
@@ -187,7 +187,7 @@ TEST_P(CoverageMaskTest, DoneExactlyWhenTheClipRectangleHoldsOnlyTheColour) {
 // enough to say no, but for a point inside the disc left out, and bare pixels between the points
 // go unseen (the mask, built from every pixel, is what the draw trusts).
 TEST_P(CoverageMaskTest, ProbeSeesTheGridButTheDiscLeftOut) {
-    const ColorDepthScope depth(GetParam());
+    const ColourDepthScope depth(GetParam());
     const int white = makecol(255, 255, 255);
     const int other = makecol(40, 200, 90);
     const ClipRect whole{0, 0, width - 1, height - 1};
@@ -224,7 +224,7 @@ TEST_P(CoverageMaskTest, ProbeSeesTheGridButTheDiscLeftOut) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, CoverageMaskTest, testing::ValuesIn(color_depths),
+INSTANTIATE_TEST_SUITE_P(Depths, CoverageMaskTest, testing::ValuesIn(colour_depths),
                          [](const testing::TestParamInfo<int>& depth) {
                              return std::to_string(depth.param) + "_bits";
                          });

@@ -186,7 +186,7 @@ std::vector<int> levels_of_a_long_run() {
 TEST(GradientPackingTest, MakecolIsTheOrOfTheRedAndTheBlueFieldAtTruecolourDepths) {
     const std::vector<int> levels = levels_of_a_long_run();
     for (int depth : truecolour_depths) {
-        const ColorDepthScope at(depth);
+        const ColourDepthScope at(depth);
         for (int red : levels) {
             const int red_field = makecol(red, 0, 0);
             for (int blue : levels) {
@@ -290,8 +290,8 @@ const std::vector<std::pair<long, GradientBackground>>& frames_early_and_late() 
 // At 8 bits the plain draw searches the palette for every pixel (some 65 ms a frame) and draw()
 // looks the colours up in its table: the same frames and targets show the two agree there too.
 TEST(GradientDrawTest, PaintsWhatTheLibraryPaintsAtEveryDepthOnEveryKindOfTarget) {
-    for (int depth : color_depths) {
-        const ColorDepthScope at(depth);
+    for (int depth : colour_depths) {
+        const ColourDepthScope at(depth);
         for (const auto& [frame, background] : frames_early_and_late()) {
             for (const TargetCase& c : target_cases) {
                 SCOPED_TRACE(testing::Message() << depth << " bits, frame " << frame << ", "
@@ -313,7 +313,7 @@ TEST(GradientDrawTest, PaintsWhatTheLibraryPaintsOnABitmapOfAnotherDepth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "packed for " << c.packing_depth << " bits, into a "
                                         << c.bitmap_depth << "-bit bitmap");
-        const ColorDepthScope at(c.packing_depth);
+        const ColourDepthScope at(c.packing_depth);
         const TargetCase target{.name = "the back buffer", .bitmap_depth = c.bitmap_depth};
         expect_draws_alike(target, background, c.bitmap_depth);
     }
@@ -399,7 +399,7 @@ std::vector<PaletteCase> palette_cases() {
 }
 
 TEST(PaletteColourTableTest, TheKeysOfThePinkAreTheOnlyOnesThatTellApartLevelsWithTheSame7Bits) {
-    const ColorDepthScope at(8);
+    const ColourDepthScope at(8);
     const PaletteScope pink(PinkPalette().colours);
     ASSERT_EQ(makecol(252, 0, 255), 0);
     EXPECT_NE(makecol(252 + 512, 0, 255), 0);
@@ -415,7 +415,7 @@ TEST(PaletteColourTableTest, TheKeysOfThePinkAreTheOnlyOnesThatTellApartLevelsWi
 // their neighbours, the ends of the int range and random ones), under palettes that break what the
 // default one hides.
 TEST(PaletteColourTableTest, EqualsMakecolOnEveryPairOfLevelsUnderEveryPalette) {
-    const ColorDepthScope at(8);
+    const ColourDepthScope at(8);
     std::vector<int> levels = levels_of_a_long_run();
     for (int level : {INT_MIN + 252, INT_MIN + 255, INT_MAX - 3, 1 << 30 | 255, -(1 << 30) + 252}) {
         levels.push_back(level);
@@ -438,7 +438,7 @@ TEST(PaletteColourTableTest, EqualsMakecolOnEveryPairOfLevelsUnderEveryPalette) 
 // one background (refilled, or the second draw would show the first palette's colours), then an
 // rgb_map, which makecol looks in instead of the palette.
 TEST(GradientDrawTest, At8BitsFollowsThePaletteAndLeavesAnRgbMapToTheLibrary) {
-    const ColorDepthScope at(8);
+    const ColourDepthScope at(8);
     const TargetCase back_buffer{.name = "the back buffer"};
     const GradientBackground& late = frames_early_and_late()[2].second;
     for (const PaletteCase& p : palette_cases()) {
@@ -483,7 +483,7 @@ int makecol_past_a_byte(int red, int green, int blue) {
 }
 
 TEST(PaletteColourTableTest, IsNeverReadyWhenTheLibraryTellsApartLevelsItsKeysPutTogether) {
-    const ColorDepthScope at(8);
+    const ColourDepthScope at(8);
     static const PinkPalette pink;
     const struct {
         const char* name;
@@ -512,10 +512,10 @@ TEST(PaletteColourTableTest, IsNeverReadyWhenTheLibraryTellsApartLevelsItsKeysPu
 TEST(PaletteColourTableTest, IsReadyOnlyAt8BitsWithoutAnRgbMap) {
     PaletteColourTable table;
     {
-        const ColorDepthScope at(16);
+        const ColourDepthScope at(16);
         EXPECT_FALSE(table.ready());
     }
-    const ColorDepthScope at(8);
+    const ColourDepthScope at(8);
     RGB_MAP map;
     create_rgb_table(&map, default_palette, nullptr);
     {

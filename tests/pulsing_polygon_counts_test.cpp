@@ -31,7 +31,7 @@ struct Target {
 };
 
 TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
-    const ColorDepthScope depth(32);
+    const ColourDepthScope depth(32);
     // The window, and the largest shapes a coverage mask holds.
     const Target targets[] = {{"640 x 480", 640, 480}, {"800 x 600", 800, 600},
                               {"1024 x 512", 1024, 512}};

@@ -31,11 +31,11 @@ constexpr int height = 480;
 using Fill = std::function<void(BITMAP*)>;
 
 // Every pixel of the bitmap, whatever its clip rectangle, set to one colour.
-Fill filled_with(int color) {
-    return [color](BITMAP* b) {
+Fill filled_with(int colour) {
+    return [colour](BITMAP* b) {
         for (int y = 0; y < b->h; ++y) {
             for (int x = 0; x < b->w; ++x) {
-                putpixel(b, x, y, color);
+                putpixel(b, x, y, colour);
             }
         }
     };
@@ -83,7 +83,7 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    const ColorDepthScope depth_{GetParam()};
+    const ColourDepthScope depth_{GetParam()};
     const UniqueBitmap drawn_{create_bitmap(width, height)};
     const UniqueBitmap expected_{create_bitmap(width, height)};
 };
@@ -250,7 +250,7 @@ TEST_P(PolygonFramesTest, LateFiguresAgainstThePlainPath) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, PolygonFramesTest, testing::ValuesIn(color_depths),
+INSTANTIATE_TEST_SUITE_P(Depths, PolygonFramesTest, testing::ValuesIn(colour_depths),
                          [](const testing::TestParamInfo<int>& depth) {
                              return std::to_string(depth.param) + "_bits";
                          });
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, PolygonFramesTest, testing::ValuesIn(color_dept
 // has a span the draw visits. And late in a run the selection leaves out most chords, or it would
 // save nothing.
 TEST(SpansThatCanLand, HoldEveryChordThatPaints) {
-    const ColorDepthScope depth(32);
+    const ColourDepthScope depth(32);
     const struct {
         const char* name;
         int width;
@@ -327,7 +327,7 @@ TEST(SpansThatCanLand, HoldEveryChordThatPaints) {
 // program's frames leave little to the test there, since their spans lie 20 pixels or more apart
 // at the window; figures whose spans lie about a pixel apart, built for the test, do not.
 TEST(SpansThatCanLand, HoldTheChordOfEveryPixelNearestTheCentre) {
-    const ColorDepthScope depth(32);
+    const ColourDepthScope depth(32);
     const UniqueBitmap scratch{create_bitmap(1024, 1024)};
     const UniqueBitmap target{create_bitmap(1024, 1024)};
     ASSERT_NE(scratch, nullptr);

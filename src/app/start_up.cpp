@@ -22,7 +22,7 @@ namespace {
 
 constexpr int mode_width = 640;
 constexpr int mode_height = 480;
-constexpr int fallback_color_depth = 32;
+constexpr int fallback_colour_depth = 32;
 constexpr int failure_status = -1;
 constexpr char out_of_memory_line[] = "Cannot go on: out of memory";
 
@@ -171,7 +171,7 @@ void start_up() {
 
     int depth = desktop_color_depth();
     if (depth == 0) {
-        depth = fallback_color_depth;
+        depth = fallback_colour_depth;
     }
     set_color_depth(depth);
 

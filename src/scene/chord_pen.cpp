@@ -125,9 +125,9 @@ int direct_bytes_per_pixel(BITMAP* target) {
     }
 }
 
-// The value a pixel of `bytes` bytes holds once the library has stored `color` in it.
-std::uint32_t stored_value(int color, int bytes) {
-    const auto value = static_cast<std::uint32_t>(color);
+// The value a pixel of `bytes` bytes holds once the library has stored `colour` in it.
+std::uint32_t stored_value(int colour, int bytes) {
+    const auto value = static_cast<std::uint32_t>(colour);
     return bytes >= 4 ? value : value & ((std::uint32_t{1} << (8 * bytes)) - 1);
 }
 

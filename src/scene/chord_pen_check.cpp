@@ -14,7 +14,7 @@ namespace {
 constexpr int width = 32;
 constexpr int height = 24;
 // Distinct non-zero bytes, so that a byte written out of place shows at every depth.
-constexpr int color = 0x5A3C96E1;
+constexpr int colour = 0x5A3C96E1;
 // Long segments run this far each way from a point near the clip rectangle.
 constexpr int reach = 5000;
 constexpr int random_segments = 500;
@@ -41,8 +41,8 @@ bool matches_within(BITMAP* pen_target, BITMAP* library_target, LineFunction lib
     const auto same = [&](int x1, int y1, int x2, int y2) {
         clear_bitmap(pen_target);
         clear_bitmap(library_target);
-        ChordPen(pen_target, color).line(x1, y1, x2, y2);
-        library_line(library_target, x1, y1, x2, y2, color);
+        ChordPen(pen_target, colour).line(x1, y1, x2, y2);
+        library_line(library_target, x1, y1, x2, y2, colour);
         return same_pixels(pen_target, library_target);
     };
 
@@ -99,9 +99,9 @@ bool matches_within(BITMAP* pen_target, BITMAP* library_target, LineFunction lib
 
 }  // namespace
 
-bool chord_pen_matches(int color_depth, LineFunction library_line) {
-    const UniqueBitmap pen_target{create_bitmap_ex(color_depth, width, height)};
-    const UniqueBitmap library_target{create_bitmap_ex(color_depth, width, height)};
+bool chord_pen_matches(int colour_depth, LineFunction library_line) {
+    const UniqueBitmap pen_target{create_bitmap_ex(colour_depth, width, height)};
+    const UniqueBitmap library_target{create_bitmap_ex(colour_depth, width, height)};
     if (pen_target == nullptr || library_target == nullptr) {
         return false;
     }
@@ -111,11 +111,11 @@ bool chord_pen_matches(int color_depth, LineFunction library_line) {
                           width - 7, height - 6);
 }
 
-PolygonDraw checked_polygon_draw(int color_depth) {
-    return checked_polygon_draw(color_depth, line);
+PolygonDraw checked_polygon_draw(int colour_depth) {
+    return checked_polygon_draw(colour_depth, line);
 }
 
-PolygonDraw checked_polygon_draw(int color_depth, LineFunction library_line) {
-    return chord_pen_matches(color_depth, library_line) ? &PulsingPolygon::draw
+PolygonDraw checked_polygon_draw(int colour_depth, LineFunction library_line) {
+    return chord_pen_matches(colour_depth, library_line) ? &PulsingPolygon::draw
                                                         : &PulsingPolygon::draw_with_library;
 }

@@ -15,9 +15,9 @@ using PolygonDraw = void (PulsingPolygon::*)(BITMAP*) const;
 // every edge of the clip rectangle (the whole bitmap, and a smaller one), plus segments running
 // ten thousand pixels across. ChordPen follows the path of the library it was written
 // against; a build of the library that draws lines differently is caught here.
-bool chord_pen_matches(int color_depth, LineFunction library_line);
+bool chord_pen_matches(int colour_depth, LineFunction library_line);
 
 // The figure's draw for a whole run at this colour depth: draw() when ChordPen matches the running
 // library's `line`, otherwise draw_with_library().
-PolygonDraw checked_polygon_draw(int color_depth);
-PolygonDraw checked_polygon_draw(int color_depth, LineFunction library_line);
+PolygonDraw checked_polygon_draw(int colour_depth);
+PolygonDraw checked_polygon_draw(int colour_depth, LineFunction library_line);
