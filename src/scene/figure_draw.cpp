@@ -21,8 +21,9 @@
 //      chords are selected against the bounds of the uncovered region, each skipped unless it
 //      nears an open block, and walked through the open tiles only.
 //   4. The rim. Where what is uncovered lies all round the centre (the rim of an odd figure's
-//      hole, which every chord of the nearest pair touches and none fills), every selected chord
-//      is offered, one after another.
+//      hole, which every chord of the nearest pair touches and few paint), every selected chord
+//      is looked at, one after another, and walked only where the rim filter (rim_filter.h), from
+//      its exact distance from the centre, finds an uncovered pixel it may paint.
 //   5. Early out: the draw ends once nothing is uncovered, or no further pair can land.
 #include "scene/figure_draw.h"
 
@@ -130,13 +131,13 @@ void FigureDraw::draw_pair(int m) {
             // Built in the middle of the pair: what is uncovered may now lie in a few tiles, and
             // the chords that cannot cross them go. Where it does not, the visit goes on where it
             // was.
-            const ChordSelection::Runs left = select(m);
-            if (left.chords() > n_ / 2) {
-                draw_rim(m, left);
+            const ChordSelection::Runs reselected = select(m);
+            if (reselected.chords() > n_ / 2) {
+                draw_rim(m, reselected);
                 return;
             }
-            if (left != chords) {
-                chords = left;
+            if (reselected != chords) {
+                chords = reselected;
                 order = SpreadOrder(chords.chords());
             }
         }
@@ -144,18 +145,21 @@ void FigureDraw::draw_pair(int m) {
 }
 
 void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
-    // Every chord of the pair touches what is uncovered, and a few of them paint it: each is
+    // What is uncovered lies all round the centre, and most of the pair's chords touch it: each is
     // looked at, in sequence (each chord's vertices beside the last one's, and its direction the
-    // next the rim filter keeps), and walked only where the rim filter says it may paint.
+    // next of those the rim filter keeps), and walked only where the rim filter says it may paint.
     const double radius = figure_radius_;
     const double half_turn = static_cast<double>(m) * angle_step_ / 2.0;
     const double distance = radius * std::cos(half_turn);
     // The ideal chord's distance, less what truncated vertices and rounding can take off it
     // (ChordSelection::path_slack but for the path's own half pixel, which the filter adds).
     const double nearest = std::abs(distance) - (ChordSelection::path_slack - 0.5);
-    const double shortest = 2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;
-    const double first_normal =
-        half_turn + rotation_ + (distance < 0.0 ? std::numbers::pi : 0.0);
+    // The ideal chord's length, less a pixel for rounding (the filter allows for the truncation).
+    const double shortest =
+        2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;
+    // Chord c's normal points at (c + m / 2) angle_step + rotation, towards the chord where its
+    // distance is positive.
+    const double first_normal = half_turn + rotation_ + (distance < 0.0 ? std::numbers::pi : 0.0);
     RimFilter rim(coverage_, center_x_, center_y_, nearest, shortest, first_normal, angle_step_);
     const long count = chords.chords();
     // Painted pixels are forgotten this often: the filter keeps too many until then.
