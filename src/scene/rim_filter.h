@@ -16,10 +16,11 @@ class CoverageMask;
 // the line's distance from the centre and u its unit normal: exact, from the segment's integer
 // endpoints. With d_min the least distance any chord of the pair can have and r_max the farthest
 // uncovered pixel, p also lies within W = acos((d_min - 1/2) / r_max) of u's direction. The
-// uncovered pixels are kept by direction, in buckets; a chord can paint one only if the farthest
-// uncovered pixel within W (and the error of its ideal normal, and a bucket each side) of its
-// normal is at least d - 1/2 from the centre. So a chord that fails the test cannot change a
-// pixel, and every chord is still looked at.
+// uncovered pixels are kept by direction, in buckets. A pixel k buckets from a chord's own lies
+// at least (|k| - 1) buckets, less the error of the chord's ideal normal, from its normal, so
+// p . u <= |p| cos of that angle: a chord can paint an uncovered pixel only if, over the buckets
+// within W of its own, the largest such bound is at least d - 1/2. So a chord that fails the test
+// cannot change a pixel, and every chord is still looked at.
 //
 // Fixed arrays (about 100 KB): make one on the stack per rim.
 class RimFilter {
@@ -37,8 +38,8 @@ public:
     void refresh(const CoverageMask& coverage);
 
     // Whether chord c, from (x1, y1) to (x2, y2), may paint an uncovered pixel: never false where
-    // it can.
-    bool may_paint(long c, int x1, int y1, int x2, int y2) const;
+    // it can. Chords taken in the order of their normals share the work of a bucket.
+    bool may_paint(long c, int x1, int y1, int x2, int y2);
 
 private:
     static constexpr int buckets = 1024;
@@ -52,20 +53,23 @@ private:
     };
 
     int bucket_of(double angle) const;
-    void widen();
+    // The largest p . u an uncovered pixel can have for a chord whose normal lies in the bucket.
+    float reach_of(int bucket);
 
     int center_x_;
     int center_y_;
     double first_normal_;
     double angle_step_;
-    // Buckets each side of a chord's own that its pixels may lie in; every bucket when it is half
-    // of them or more, or when the pixels overflow the list.
-    int reach_;
-    bool whole_turn_;
+    // Buckets each side of a chord's own that its pixels may lie in; every bucket when the
+    // pixels overflow the list.
+    int spread_;
+    bool overflow_ = false;
     std::array<Pixel, capacity> pixels_;
     int count_ = 0;
-    // The farthest uncovered pixel of each bucket, and of the buckets within reach of each; -1
-    // where there is none.
+    // The farthest uncovered pixel of each bucket; -1 where there is none.
     std::array<float, buckets> farthest_;
-    std::array<float, buckets> farthest_within_reach_;
+    // The cosine of the least angle between a chord's normal and a pixel k buckets away.
+    std::array<float, buckets / 2 + 1> cosine_;
+    // reach_of() each bucket, once worked out since the last refresh; NaN until then.
+    std::array<float, buckets> reach_;
 };
