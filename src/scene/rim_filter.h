@@ -22,7 +22,7 @@ class CoverageMask;
 // within W of its own, the largest such bound is at least d - 1/2. So a chord that fails the test
 // cannot change a pixel, and every chord is still looked at.
 //
-// Fixed arrays (about 100 KB): make one on the stack per rim.
+// Fixed arrays (about 130 KB): make one on the stack per rim.
 class RimFilter {
 public:
     // The uncovered pixels of the mask, round the centre, for the chords of one circle: chord c's
@@ -42,7 +42,9 @@ public:
     bool may_paint(long c, int x1, int y1, int x2, int y2);
 
 private:
-    static constexpr int buckets = 1024;
+    // Few enough that working out a bucket's bound, over the buckets within reach, costs less
+    // than the walks it saves even where a chord falls in a bucket of its own.
+    static constexpr int buckets = 256;
     static constexpr int capacity = 8192;
 
     struct Pixel {
