@@ -148,6 +148,13 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
     // What is uncovered lies all round the centre, and most of the pair's chords touch it: each is
     // looked at, in sequence (each chord's vertices beside the last one's, and its direction the
     // next of those the rim filter keeps), and walked only where the rim filter says it may paint.
+    const long count = chords.chords();
+    if (count < RimFilter::pays_from) {
+        for (long place = 0; place < count && !coverage_.done(); ++place) {
+            offer(selection_.pair_chord(m, chords.at(place)));
+        }
+        return;
+    }
     const double radius = figure_radius_;
     const double half_turn = static_cast<double>(m) * angle_step_ / 2.0;
     const double distance = radius * std::cos(half_turn);
@@ -161,7 +168,6 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
     // distance is positive.
     const double first_normal = half_turn + rotation_ + (distance < 0.0 ? std::numbers::pi : 0.0);
     RimFilter rim(coverage_, center_x_, center_y_, nearest, shortest, first_normal, angle_step_);
-    const long count = chords.chords();
     // Painted pixels are forgotten this often: the filter keeps too many until then.
     const long refresh_every = std::max(64L, count / 128);
     for (long place = 0; place < count && !coverage_.done(); ++place) {

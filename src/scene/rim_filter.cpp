@@ -52,11 +52,12 @@ RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, d
     const double bucket_width = turn / buckets;
     spread_ = static_cast<int>(
         std::min(std::ceil((spread + stray) / bucket_width) + 1.0, double{buckets / 2}));
-    for (int k = 0; k <= buckets / 2; ++k) {
-        const double least = std::max(0.0, (k - 1) * bucket_width - stray);
+    for (int k = -spread_; k <= spread_; ++k) {
+        const double least = std::max(0.0, (std::abs(k) - 1) * bucket_width - stray);
         // Rounded up, so that the bound stays a bound.
-        cosine_[static_cast<unsigned>(k)] =
-            least >= std::numbers::pi ? -1.0f : std::nextafter(static_cast<float>(std::cos(least)), 2.0f);
+        cosine_[static_cast<unsigned>(spread_ + k)] =
+            least >= std::numbers::pi ? -1.0f
+                                      : std::nextafter(static_cast<float>(std::cos(least)), 2.0f);
     }
     refresh(coverage);
 }
@@ -68,33 +69,40 @@ int RimFilter::bucket_of(double angle) const {
 }
 
 void RimFilter::refresh(const CoverageMask& coverage) {
-    farthest_.fill(-1.0f);
     reach_.fill(std::numeric_limits<float>::quiet_NaN());
     if (overflow_) {
         return;  // every chord goes through
     }
+    std::array<float, buckets> farthest;
+    farthest.fill(-1.0f);
     int kept = 0;
     for (int i = 0; i < count_; ++i) {
         const Pixel& p = pixels_[static_cast<unsigned>(i)];
         if (coverage.open(p.x, p.y)) {
-            float& far = farthest_[static_cast<unsigned>(p.bucket)];
+            float& far = farthest[static_cast<unsigned>(p.bucket)];
             far = std::max(far, p.distance);
             pixels_[static_cast<unsigned>(kept++)] = p;
         }
     }
     count_ = kept;
+    for (int i = 0; i < buckets + 2 * spread_; ++i) {
+        farthest_[static_cast<unsigned>(i)] =
+            farthest[static_cast<unsigned>((i - spread_ + buckets) % buckets)];
+    }
 }
 
 float RimFilter::reach_of(int bucket) {
     float& reach = reach_[static_cast<unsigned>(bucket)];
     if (std::isnan(reach)) {
-        reach = -1.0f;
-        for (int k = -spread_; k <= spread_; ++k) {
-            const float far = farthest_[static_cast<unsigned>((bucket + k + buckets) % buckets)];
-            if (far >= 0.0f) {
-                reach = std::max(reach, far * cosine_[static_cast<unsigned>(std::abs(k))]);
-            }
+        // Every bucket has a bound of 0 or more where it has an uncovered pixel, and some
+        // negative number where it has none.
+        float largest = -1.0f;
+        const float* const far = farthest_.data() + bucket;
+        for (int i = 0; i <= 2 * spread_; ++i) {
+            largest = std::max(largest, far[i] >= 0.0f ? far[i] * cosine_[static_cast<unsigned>(i)]
+                                                       : -1.0f);
         }
+        reach = largest;
     }
     return reach;
 }
@@ -103,19 +111,19 @@ bool RimFilter::may_paint(long c, int x1, int y1, int x2, int y2) {
     if (overflow_) {
         return true;
     }
-    const float reach =
-        reach_of(bucket_of(first_normal_ + static_cast<double>(c) * angle_step_));
-    if (reach < 0.0f) {
-        return false;
+    const double bound =
+        static_cast<double>(reach_of(bucket_of(first_normal_ + static_cast<double>(c) * angle_step_))) +
+        0.5 + distance_slack;
+    if (bound < 0.0) {
+        return false;  // d, a distance, is never below it
     }
-    // d - 1/2 <= reach, in squares: d = |cross| / length.
-    const std::int64_t ax = x1 - center_x_;
-    const std::int64_t ay = y1 - center_y_;
-    const std::int64_t bx = x2 - center_x_;
-    const std::int64_t by = y2 - center_y_;
+    // d <= bound, in squares: d = |cross| / length.
+    const std::int64_t ax = std::int64_t{x1} - center_x_;
+    const std::int64_t ay = std::int64_t{y1} - center_y_;
+    const std::int64_t bx = std::int64_t{x2} - center_x_;
+    const std::int64_t by = std::int64_t{y2} - center_y_;
     const auto cross = static_cast<double>(ax * by - ay * bx);
     const auto dx = static_cast<double>(bx - ax);
     const auto dy = static_cast<double>(by - ay);
-    const double bound = static_cast<double>(reach) + 0.5 + distance_slack;
     return cross * cross <= bound * bound * (dx * dx + dy * dy);
 }

@@ -25,6 +25,10 @@ class CoverageMask;
 // Fixed arrays (about 130 KB): make one on the stack per rim.
 class RimFilter {
 public:
+    // Below this many chords, what the filter costs whatever it saves (a bound for each of its
+    // directions, each over the directions within reach) is more than the walks it can save.
+    static constexpr long pays_from = 4096;
+
     // The uncovered pixels of the mask, round the centre, for the chords of one circle: chord c's
     // ideal normal points at first_normal + c angle_step; no chord lies nearer the centre than
     // nearest, or is shorter than shortest.
@@ -68,10 +72,12 @@ private:
     bool overflow_ = false;
     std::array<Pixel, capacity> pixels_;
     int count_ = 0;
-    // The farthest uncovered pixel of each bucket; -1 where there is none.
-    std::array<float, buckets> farthest_;
-    // The cosine of the least angle between a chord's normal and a pixel k buckets away.
-    std::array<float, buckets / 2 + 1> cosine_;
+    // The farthest uncovered pixel of each bucket, laid out from `spread_` buckets before the
+    // first to `spread_` past the last, round the turn; -1 where there is none.
+    std::array<float, 2 * buckets> farthest_;
+    // The cosine of the least angle between a chord's normal and a pixel k buckets away, at
+    // spread_ + k.
+    std::array<float, buckets + 1> cosine_;
     // reach_of() each bucket, once worked out since the last refresh; NaN until then.
     std::array<float, buckets> reach_;
 };
