@@ -6,12 +6,16 @@
 # provides xmessage, lintian finds no error or warning in the package, and `apt-get remove` takes
 # it away again.
 #
+#   scripts/package-check.sh [--help]
+#
 # Installing a package changes the whole machine, so this needs root or sudo, and scripts/test.sh
 # runs it only in CI or when asked (`scripts/test.sh --package`). The package is removed at the
 # end unless it was installed before the check began (then the check leaves this build of it).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/options.sh"
+options_none "$@"
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
     if ! sudo -n true 2>/dev/null; then

@@ -6,17 +6,17 @@
 # installs it and checks it (scripts/package-check.sh). That stage installs and removes a package
 # system-wide, which a developer's own run should not do unasked.
 #
-#   scripts/test.sh [--package]
+#   scripts/test.sh [--package] [--help]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/options.sh"
 package=false
 case "${CI:-}" in "" | false | 0) ;; *) package=true ;; esac
 for argument in "$@"; do
     case "$argument" in
         --package) package=true ;;
-        -h | --help) sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
-        *) echo "usage: scripts/test.sh [--package]" >&2; exit 2 ;;
+        *) options_none "$argument" ;;
     esac
 done
 "$root/scripts/install-deps.sh"
