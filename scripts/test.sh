@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds with warnings as errors and runs every test twice: in an optimised build, and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds with warnings as errors and runs every test twice: in build/check, optimised with debug
+# information (RelWithDebInfo), and in build/sanitize, the same with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 #
 # Then, in CI (CI set, as CI sets it) or when asked with --package, builds the Debian package,
 # installs it and checks it (scripts/package-check.sh). That stage installs and removes a package
