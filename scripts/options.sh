@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The command line of every script and tool here, handled alike: `--help` prints the usage (the
 # comment block at the top of the script, without its marks) on standard output and ends with 0;
 # an unknown option or an option without its value is named on standard error and ends the script
