@@ -43,6 +43,7 @@ cp "$deb" "$first_build/"
 first_deb="$first_build/$(basename "$deb")"
 deb=$(cd "$root" && scripts/package.sh)
 echo "package-check: built $deb again"
+sha256sum "$first_deb" "$deb" | sed 's/^/package-check: sha256 /'
 
 was_installed=false
 installed && was_installed=true
