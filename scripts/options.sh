@@ -10,7 +10,9 @@ options_script=${BASH_SOURCE[1]}
 # As the usage names it: the path from the repository's root (scripts/run.sh, tools/capture).
 options_name="$(basename "$(dirname "$options_script")")/$(basename "$options_script")"
 
-options_usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$options_script"; }
+options_usage() {
+    awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$options_script"
+}
 
 options_help() {
     options_usage

@@ -122,9 +122,10 @@ man_page_renders() {
 # What the package gives its user to read leads nowhere that only a clone of the repository has:
 # no page of docs/, no script, no build directory.
 documents_need_no_clone() {
+    local clone_path='(^|[^[:alnum:]_/.-])(docs|scripts|tools|bench|build)/|[[:alnum:]_-]+\.md\b'
     local found
     found=$({ zcat /usr/share/man/man6/polypulse.6.gz && cat /usr/share/doc/polypulse/README; } |
-        grep -nE '(^|[^[:alnum:]_/.-])(docs|scripts|tools|bench|build)/|[[:alnum:]_-]+\.md\b') || return 0
+        grep -nE "$clone_path") || return 0
     echo "the installed documents point into a clone of the repository:" >&2
     echo "$found" >&2
     return 1

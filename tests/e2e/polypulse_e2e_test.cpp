@@ -49,9 +49,10 @@ void expect_no_faster_than_its_rests(const std::string& which, long k, milliseco
 // another frame. Once the X server has taken the press, the program still blits the frame it is
 // drawing, and those it draws before the library's input thread has the key from the server (it
 // polls the connection between its own sleeps); never more than 1 here, idle or with both cores
-// kept busy beside the suite, in either build. Counted in the run's own frames, the bound holds however slowly a loaded
-// machine or a sanitizer build makes them; an Esc that is taken ten frames late goes past it. The
-// process must then end, within a bound that only a hang exceeds, with status 0 and not a word.
+// kept busy beside the suite, in either build. Counted in the run's own frames, the bound holds
+// however slowly a loaded machine or a sanitizer build makes them; an Esc that is taken ten frames
+// late goes past it. The process must then end, within a bound that only a hang exceeds, with
+// status 0 and not a word.
 constexpr long frames_after_escape = 4;
 
 void expect_escape_ends_the_run(Session& session) {
