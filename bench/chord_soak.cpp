@@ -42,21 +42,42 @@ struct Options {
     bool frames = true;
 };
 
-bool parse(int argc, char** argv, Options& options) {
+constexpr char usage[] = "usage: polypulse_chord_soak [--segments=N] [--seed=S] [--no-frames]\n";
+
+// Reads the command line into `options`. Returns the status to end with at once (0 after --help
+// has printed the usage, 2 after saying what is wrong), or -1 to go on.
+int parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument.rfind("--segments=", 0) == 0) {
-            options.segments = std::atol(argument.c_str() + std::strlen("--segments="));
-        } else if (argument.rfind("--seed=", 0) == 0) {
-            options.seed = std::strtoull(argument.c_str() + std::strlen("--seed="), nullptr, 10);
-        } else if (argument == "--no-frames") {
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
+        if (argument == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (argument == "--no-frames") {
             options.frames = false;
+            continue;
+        }
+        if (name != "--segments" && name != "--seed") {
+            std::fprintf(stderr, "polypulse_chord_soak: unknown option %s\n%s", argument.c_str(),
+                         usage);
+            return 2;
+        }
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+            std::fprintf(stderr, "polypulse_chord_soak: %s needs a whole number (%s=N)\n",
+                         name.c_str(), name.c_str());
+            return 2;
+        }
+        const unsigned long long number = std::strtoull(value.c_str(), nullptr, 10);
+        if (name == "--segments") {
+            options.segments = static_cast<long>(number);
         } else {
-            std::fprintf(stderr, "usage: %s [--segments=N] [--seed=S] [--no-frames]\n", argv[0]);
-            return false;
+            options.seed = number;
         }
     }
-    return true;
+    return -1;
 }
 
 double seconds_since(Clock::time_point start) {
@@ -472,8 +493,8 @@ bool soak_frames(const Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) {
-        return 2;
+    if (const int status = parse(argc, argv, options); status >= 0) {
+        return status;
     }
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
         std::fprintf(stderr, "Cannot start the Allegro library\n");

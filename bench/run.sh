@@ -4,7 +4,7 @@
 # plain counterpart, ending with a table of speed-ups. It says at the end how long it took. What
 # it measures and how, and what it measured: docs/frame-cost.md.
 #
-#   bench/run.sh [--benchmark_OPTION=VALUE ...]
+#   bench/run.sh [--benchmark_OPTION=VALUE ...] [--help]
 #
 # Options go to Google Benchmark, e.g. --benchmark_filter=Gradient, or
 # --benchmark_filter='n:(10|100)/' for the small figures; --benchmark_list_tests=true lists the
@@ -12,12 +12,11 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-usage() { sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+source "$root/scripts/options.sh"
 for argument in "$@"; do
     case "$argument" in
-        -h | --help) usage; exit 0 ;;
         --benchmark_*) ;;
-        *) echo "bench/run.sh: unknown argument $argument" >&2; usage >&2; exit 2 ;;
+        *) options_none "$argument" ;;
     esac
 done
 "$root/scripts/install-deps.sh"

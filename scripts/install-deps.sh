@@ -2,10 +2,14 @@
 # Installs whichever of the named Debian packages are missing (by default those in packages.txt,
 # which the build, the program and the tests need), as root or through sudo.
 #
-#   scripts/install-deps.sh [package...]
+#   scripts/install-deps.sh [--help] [PACKAGE...]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/options.sh"
+for argument in "$@"; do
+    case "$argument" in -*) options_none "$argument" ;; esac
+done
 if [ $# -gt 0 ]; then
     packages=("$@")
 else

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it system-wide with apt and checks it as a user would meet
-# it: `polypulse` found on the PATH runs in an X display and ends with status 0 on Esc, `man`
-# shows its page without warnings and the documents it points to are there, its desktop entry
-# validates, its copyright file grants the licence in LICENSE, it recommends the package that
-# provides xmessage, lintian finds no error or warning in the package, and `apt-get remove` takes
-# it away again.
+# Builds the Debian package twice, installs it system-wide with apt and checks it as a user would
+# meet it: the two builds are the same file byte for byte, `polypulse` found on the PATH runs in
+# an X display and ends with status 0 on Esc, `man` shows its page without warnings and the
+# documents it points to are there, none of its documents leads into a clone of the repository,
+# its desktop entry validates, its copyright file grants the licence in LICENSE, it recommends the
+# package that provides xmessage, lintian finds no error or warning in the package, and `apt-get
+# remove` takes it away again.
+#
+#   scripts/package-check.sh [--help]
 #
 # Installing a package changes the whole machine, so this needs root or sudo, and scripts/test.sh
 # runs it only in CI or when asked (`scripts/test.sh --package`). The package is removed at the
@@ -12,6 +15,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/options.sh"
+options_none "$@"
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
     if ! sudo -n true 2>/dev/null; then
@@ -32,6 +37,13 @@ installed() { dpkg-query -W -f='${Status}' polypulse 2>/dev/null | grep -q 'inst
 
 deb=$(cd "$root" && scripts/package.sh)
 echo "package-check: built $deb"
+# The same sources make the same package: a second build, from scratch, is compared with the first.
+first_build=$(mktemp -d)
+cp "$deb" "$first_build/"
+first_deb="$first_build/$(basename "$deb")"
+deb=$(cd "$root" && scripts/package.sh)
+echo "package-check: built $deb again"
+sha256sum "$first_deb" "$deb" | sed 's/^/package-check: sha256 /'
 
 was_installed=false
 installed && was_installed=true
@@ -40,6 +52,7 @@ cleanup() {
     if [ "$was_installed" = false ] && [ "$removed" = false ] && installed; then
         apt_get remove polypulse >/dev/null || true
     fi
+    rm -rf "$first_build"
 }
 trap cleanup EXIT
 apt_get install "$deb" >/dev/null
@@ -57,6 +70,14 @@ check() {
         echo "package-check: FAILED  $name"
         failed=$((failed + 1))
     fi
+}
+
+# Byte for byte; where they differ, the members of the two and their contents say how.
+same_package_from_the_same_sources() {
+    cmp "$first_deb" "$deb" && return 0
+    diff <(ar tv "$first_deb") <(ar tv "$deb") >&2
+    diff <(dpkg-deb -c "$first_deb") <(dpkg-deb -c "$deb") >&2
+    return 1
 }
 
 on_path() {
@@ -96,6 +117,18 @@ man_page_renders() {
             return 1
         }
     done
+}
+
+# What the package gives its user to read leads nowhere that only a clone of the repository has:
+# no page of docs/, no script, no build directory.
+documents_need_no_clone() {
+    local clone_path='(^|[^[:alnum:]_/.-])(docs|scripts|tools|bench|build)/|[[:alnum:]_-]+\.md\b'
+    local found
+    found=$({ zcat /usr/share/man/man6/polypulse.6.gz && cat /usr/share/doc/polypulse/README; } |
+        grep -nE "$clone_path") || return 0
+    echo "the installed documents point into a clone of the repository:" >&2
+    echo "$found" >&2
+    return 1
 }
 
 desktop_entry_validates() {
@@ -171,9 +204,11 @@ removes() {
         [ ! -e /usr/share/applications/polypulse.desktop ]
 }
 
+check "two builds of the same sources give the same package" same_package_from_the_same_sources
 check "polypulse on the PATH is the package's" on_path
 check "it runs in an X display and Esc ends it with 0" runs_and_ends_on_esc
 check "its manual page renders without warnings, and what it points to is there" man_page_renders
+check "its documents need no clone of the repository" documents_need_no_clone
 check "its desktop entry validates" desktop_entry_validates
 check "its copyright file grants the MIT (Expat) licence" copyright_grants_the_licence
 check "it recommends xmessage's package" recommends_xmessage

@@ -3,11 +3,15 @@
 # build/package/polypulse_<version>_<arch>.deb. The path is all it writes on standard output, so
 # `deb=$(scripts/package.sh)` works; the build's progress goes to standard error.
 #
+#   scripts/package.sh [--help]
+#
 # Compiled with Debian's own build flags (dpkg-buildflags: -O2 and all the hardening); CPack
 # strips the binary and works out the package's dependencies with dpkg-shlibdeps.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/options.sh"
+options_none "$@"
 build="$root/build/package"
 exec 3>&1 1>&2
 "$root/scripts/install-deps.sh"

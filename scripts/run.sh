@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Builds the optimised program and runs it on the current display. Esc ends it.
+# Installs what the build needs when it is missing, builds the optimised program in
+# build/release and runs it on the current display. Hold Esc to end it.
+#
+#   scripts/run.sh [--help]
 #
 # With no display (DISPLAY unset, as over ssh or in CI) the window has nowhere to go: the program
-# then runs for a few seconds in a virtual display through tools/capture, which saves what the
-# window showed and says where.
+# then runs for 5 seconds in a virtual display through tools/capture (which also installs the
+# tools it needs to grab the window), and the script says where the pictures went.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/options.sh"
+options_none "$@"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DPOLYPULSE_TESTS=OFF >/dev/null
 cmake --build "$root/build/release" -j "$(nproc)"

@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
-# Builds with warnings as errors and runs every test twice: in an optimised build, and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds with warnings as errors and runs every test twice: in build/check, optimised with debug
+# information (RelWithDebInfo), and in build/sanitize, the same with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 #
 # Then, in CI (CI set, as CI sets it) or when asked with --package, builds the Debian package,
 # installs it and checks it (scripts/package-check.sh). That stage installs and removes a package
 # system-wide, which a developer's own run should not do unasked.
 #
-#   scripts/test.sh [--package]
+#   scripts/test.sh [--package] [--help]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/options.sh"
 package=false
 case "${CI:-}" in "" | false | 0) ;; *) package=true ;; esac
 for argument in "$@"; do
     case "$argument" in
         --package) package=true ;;
-        -h | --help) sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
-        *) echo "usage: scripts/test.sh [--package]" >&2; exit 2 ;;
+        *) options_none "$argument" ;;
     esac
 done
 "$root/scripts/install-deps.sh"

@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Runs a command inside its own Xvfb server (24-bit, on a free display chosen by the server)
-# and stops that server afterwards, by PID, whatever the command's outcome.
+# and stops that server afterwards, by PID, whatever the command's outcome. Its exit status is
+# the command's.
+#
+#   scripts/with-xvfb.sh [--] COMMAND [ARGUMENT...]
+#   scripts/with-xvfb.sh --help
 set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/options.sh"
+case "${1:-}" in
+    "") options_usage >&2; exit 2 ;;
+    --) shift; [ $# -gt 0 ] || { options_usage >&2; exit 2; } ;;
+    -*) options_none "$1" ;;
+esac
 
 fifo_dir=$(mktemp -d)
 trap 'rm -rf "$fifo_dir"' EXIT

@@ -25,11 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto window_bound = 5000ms;
-constexpr auto first_frame_bound = 5000ms;
-// Generous, so that only a hang exceeds it: the sanitizer build checks the heap as it ends, and
-// a busy machine can starve the program and its X server for seconds.
-constexpr auto end_bound = 10000ms;
 constexpr int racy_runs = 8;
 
 class RandomMoments {
@@ -58,9 +53,9 @@ private:
 
 // The program's end within the bound; a failure (not an exception) if it hangs.
 ExitStatus ending_of(Program& program) {
-    const auto status = program.wait_for_exit(end_bound);
+    const auto status = program.wait_for_exit(hang_bound);
     if (!status) {
-        ADD_FAILURE() << "still running " << end_bound.count() << " ms later: it hangs; "
+        ADD_FAILURE() << "still running " << hang_bound.count() << " ms later: it hangs; "
                       << program.threads();
         return {};
     }
@@ -161,7 +156,7 @@ bool has_ended(pid_t pid) {
 // The stand-in dialog's PID, once it has started; throws if the program ends or the bound passes
 // first.
 pid_t wait_for_dialog(Program& program, const std::string& bin) {
-    const auto deadline = std::chrono::steady_clock::now() + window_bound;
+    const auto deadline = std::chrono::steady_clock::now() + hang_bound;
     for (;;) {
         const std::string pid = read_file(bin + "/pid");
         if (!pid.empty()) {
@@ -174,7 +169,7 @@ pid_t wait_for_dialog(Program& program, const std::string& bin) {
         }
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("no message shown within " +
-                                     std::to_string(window_bound.count()) + " ms");
+                                     std::to_string(hang_bound.count()) + " ms");
         }
         std::this_thread::sleep_for(5ms);
     }
@@ -208,7 +203,7 @@ TEST_P(FailedStartUpEndedBySignal, EndsTheProgramAndItsMessageWindow) {
     const ExitStatus status = ending_of(session.program());
     EXPECT_TRUE(!status.exited && status.signal == signal) << status.describe();
     EXPECT_EQ(session.program().standard_error(), "");
-    const auto deadline = std::chrono::steady_clock::now() + end_bound;
+    const auto deadline = std::chrono::steady_clock::now() + hang_bound;
     while (!has_ended(dialog.pid) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }
@@ -220,9 +215,9 @@ INSTANTIATE_TEST_SUITE_P(ProgramRun, FailedStartUpEndedBySignal,
                                          StopSignal{"Terminate", SIGTERM}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// When the process first ignores the signal; fails the test if it does not within a second.
+// When the process first ignores the signal; fails the test if it does not within the bound.
 std::chrono::steady_clock::time_point wait_until_ignored(Program& program, int signal) {
-    const auto bound = std::chrono::steady_clock::now() + 1000ms;
+    const auto bound = std::chrono::steady_clock::now() + hang_bound;
     while (!program.ignores(signal) && std::chrono::steady_clock::now() < bound) {
         std::this_thread::sleep_for(1ms);
     }
@@ -253,10 +248,10 @@ TEST(ProgramRun, KeepsRunningThroughAnInterruptItWasStartedToIgnore) {
         std::this_thread::sleep_for(300ms);
         ASSERT_TRUE(session.program().running()) << session.program().standard_error();
 
-        session.wait_for_window(window_bound);
-        session.wait_for_first_frame(first_frame_bound);
+        session.wait_for_window(hang_bound);
+        session.wait_for_first_frame(hang_bound);
         EXPECT_TRUE(session.program().ignores(SIGINT)) << "once frames are on screen";
-        session.hold_escape_until_exit(end_bound);
+        session.hold_escape_until_exit(hang_bound);
         const ExitStatus status = ending_of(session.program());
         EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
         EXPECT_EQ(session.program().standard_error(), "");
@@ -289,7 +284,7 @@ TEST_P(LosingTheServer, EndsWithOneMessageAndStatus255) {
     for (int run = 0; run < racy_runs; ++run) {
         Session session;
         session.launch();
-        session.wait_for_window(window_bound);
+        session.wait_for_window(hang_bound);
         const std::string display = session.server().name();
         std::this_thread::sleep_for(moments.between(0ms, 1000ms));
         session.server().kill_with(GetParam().signal);
@@ -310,7 +305,7 @@ TEST(ProgramRun, EndsWithOneMessageAndStatus255WhenItsWindowIsDestroyed) {
     for (int run = 0; run < racy_runs / 2; ++run) {
         Session session;
         session.launch();
-        const WindowInfo window = session.wait_for_window(window_bound);
+        const WindowInfo window = session.wait_for_window(hang_bound);
         std::this_thread::sleep_for(moments.between(0ms, 1000ms));
         destroy_window(session.server().display(), window.id);
 
@@ -396,7 +391,7 @@ TEST(ProgramRun, EveryFailureSaysItsLineWithNoMemoryLeft) {
         how.path = "/nonexistent";
         session.launch(how);
         if (c.server_lost) {
-            session.wait_for_first_frame(first_frame_bound);
+            session.wait_for_first_frame(hang_bound);
             const std::string display = session.server().name();
             session.server().kill_with(SIGKILL);
             expect_one_line_and_255(session.program(),

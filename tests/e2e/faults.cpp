@@ -13,10 +13,12 @@
 #include <allegro.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +76,23 @@ GFX_VTABLE counting_vtable;
 void (*library_line)(BITMAP*, int, int, int, int, int) = nullptr;
 long frames_blitted = 0;
 long lines_drawn = 0;
+long* shared_frames = nullptr;  // the test's file, mapped, when it asks for the frames as they go
+
+void share_frames() {
+    const char* const path = std::getenv(frame_counter_variable);
+    if (path == nullptr) {
+        return;
+    }
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    void* const mapped = mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped != MAP_FAILED) {
+        shared_frames = static_cast<long*>(mapped);
+    }
+}
 
 void counted_line(BITMAP* bitmap, int x1, int y1, int x2, int y2, int color) {
     ++lines_drawn;
@@ -170,6 +189,7 @@ BITMAP* create_bitmap(int width, int height) {
         BITMAP* const bitmap = real<BITMAP*(int, int)>("create_bitmap")(width, height);
         if (bitmap != nullptr && std::getenv(draw_log_variable) != nullptr) {
             count_lines_on(bitmap);
+            share_frames();
         }
         return bitmap;
     }
@@ -182,11 +202,14 @@ void blit(BITMAP* source, BITMAP* dest, int source_x, int source_y, int dest_x, 
         report_drawing();
         return;
     }
-    if (source == back_buffer && back_buffer != nullptr) {
-        ++frames_blitted;
-    }
     real<void(BITMAP*, BITMAP*, int, int, int, int, int, int)>("blit")(
         source, dest, source_x, source_y, dest_x, dest_y, width, height);
+    if (source == back_buffer && back_buffer != nullptr) {
+        ++frames_blitted;
+        if (shared_frames != nullptr) {
+            std::atomic_ref<long>(*shared_frames).store(frames_blitted, std::memory_order_release);
+        }
+    }
 }
 
 void clear_keybuf() {

@@ -25,6 +25,11 @@ inline constexpr char ending_log_variable[] = "POLYPULSE_E2E_ENDING_LOG";
 // as "<frames> frames, <lines> lines".
 inline constexpr char draw_log_variable[] = "POLYPULSE_E2E_DRAW_LOG";
 
+// Names a file, at least a `long` long, that the fault library maps and in which it keeps the
+// number of frames blitted from the back buffer so far, stored with release order after each
+// blit, for the test to read while the program runs.
+inline constexpr char frame_counter_variable[] = "POLYPULSE_E2E_FRAME_COUNTER";
+
 // Names where the fault library refuses every allocation of C++ code, as if memory had run out:
 // "everywhere", or "library_threads" (every thread but the main one, where the library's input
 // thread meets a lost connection).

@@ -242,6 +242,15 @@ void prepare_renderer() {
     (void)ready;
 }
 
+long first_frame_leaving_the_window() {
+    prepare_renderer();
+    ProgramScene scene;
+    while (!leaves_screen(scene.polygon)) {
+        scene.advance();
+    }
+    return scene.frame;
+}
+
 std::optional<FrameMatch> matching_frame(const Image& shown, long max_k, std::string* why) {
     prepare_renderer();
     require_whole_window(shown);

@@ -32,6 +32,9 @@ struct FrameMatch {
     bool figure_leaves_screen = false;  // some vertex lies outside 640 x 480
 };
 
+// The first frame in which some vertex of the figure lies outside 640 x 480.
+long first_frame_leaving_the_window();
+
 // The frame k in [0, max_k] that equals the 640 x 480 image pixel for pixel (frame 0 being the
 // scene as constructed, which the program should never show). Frames are tried only where the
 // image's first column and row agree with that frame's gradient. On no match, *why says how

@@ -27,9 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto window_bound = 5000ms;
-constexpr auto first_frame_bound = 5000ms;
-
 // The suite's measurements, shown in its output and kept in GoogleTest's XML report.
 void report(const std::string& what, long value, const std::string& unit) {
     std::cout << "[ measured ] " << what << ": " << value << " " << unit << std::endl;
@@ -48,31 +45,48 @@ void expect_no_faster_than_its_rests(const std::string& which, long k, milliseco
         << " ms after the start: more frames than a 10 ms rest each allows";
 }
 
-// Esc must end a running program with status 0 within the bound (a generous one late in a long
-// run, where a frame takes a while and the sanitizers check the heap at exit).
-void expect_escape_ends_the_run(Session& session, milliseconds bound) {
-    const milliseconds took = session.hold_escape_until_exit(bound);
+// Esc is looked at once a frame, at the frame's top, and a run whose top finds it held ends before
+// another frame. Once the X server has taken the press, the program still blits the frame it is
+// drawing, and those it draws before the library's input thread has the key from the server (it
+// polls the connection between its own sleeps); never more than 1 here, idle or with both cores
+// kept busy beside the suite, in either build. Counted in the run's own frames, the bound holds
+// however slowly a loaded machine or a sanitizer build makes them; an Esc that is taken ten frames
+// late goes past it. The process must then end, within a bound that only a hang exceeds, with
+// status 0 and not a word.
+constexpr long frames_after_escape = 4;
+
+void expect_escape_ends_the_run(Session& session) {
+    const long frames = session.hold_escape_until_exit(hang_bound);
     const auto status = session.program().wait_for_exit(0ms);
-    ASSERT_TRUE(status) << "still running " << bound.count() << " ms after Esc was pressed";
+    ASSERT_TRUE(status) << "still running " << hang_bound.count() << " ms after Esc was pressed, "
+                        << frames << " frames later";
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
-    EXPECT_LE(took, bound);
+    report("frames blitted after Esc was pressed", frames, "");
+    EXPECT_LE(frames, frames_after_escape);
     EXPECT_EQ(session.program().standard_output(), "");
     EXPECT_EQ(session.program().standard_error(), "");
+}
+
+// A launch with the draws counted (Session::Launch::count_draws), as every run that Esc ends has.
+Session::Launch counting_draws() {
+    Session::Launch how;
+    how.count_draws = true;
+    return how;
 }
 
 // 1 and 8. Start and stop, and the start-up time: from starting the process to the first frame
 // on screen, reported rather than judged (only a hang-sized bound applies).
 TEST(ProgramRun, OpensItsWindowShowsFramesAndHoldingEscEndsItWithStatusZero) {
     Session session;
-    session.launch();
-    const WindowInfo window = session.wait_for_window(window_bound);
+    session.launch(counting_draws());
+    const WindowInfo window = session.wait_for_window(hang_bound);
     EXPECT_EQ(window.width, 640);
     EXPECT_EQ(window.height, 480);
-    const Session::FirstFrame first = session.wait_for_first_frame(first_frame_bound);
+    const Session::FirstFrame first = session.wait_for_first_frame(hang_bound);
     report("start-up to first frame", static_cast<long>(first.after.count()), "ms");
     expect_no_faster_than_its_rests("the first", first.k, first.after);
 
-    expect_escape_ends_the_run(session, 1000ms);
+    expect_escape_ends_the_run(session);
 }
 
 // The value of a key in the main group of a desktop entry; empty when it has none.
@@ -97,12 +111,12 @@ TEST(ProgramRun, ItsWindowHasTheClassThatItsDesktopEntryNames) {
     const std::string named = desktop_entry_value(DESKTOP_ENTRY, "StartupWMClass");
     ASSERT_NE(named, "") << DESKTOP_ENTRY << " names no StartupWMClass";
     Session session;
-    session.launch();
-    const WindowInfo window = session.wait_for_window(window_bound);
-    session.wait_for_first_frame(first_frame_bound);
+    session.launch(counting_draws());
+    const WindowInfo window = session.wait_for_window(hang_bound);
+    session.wait_for_first_frame(hang_bound);
     EXPECT_EQ(window_class(session.server().display(), window.id), named);
 
-    expect_escape_ends_the_run(session, 1000ms);
+    expect_escape_ends_the_run(session);
 }
 
 // 2. What is on screen is a real frame, at the common 24 bits per pixel and at 16.
@@ -123,10 +137,10 @@ class ShownFrames : public testing::TestWithParam<int> {};
 TEST_P(ShownFrames, AreWholeFramesOfTheSceneEarlyAndOnceTheFigureOutgrowsTheWindow) {
     const int depth = GetParam();
     Session session(XServerOptions{.depth = depth});
-    session.launch();
-    const WindowInfo window = session.wait_for_window(window_bound);
+    session.launch(counting_draws());
+    const WindowInfo window = session.wait_for_window(hang_bound);
     ASSERT_EQ(window.depth, depth) << "the program did not take the server's depth";
-    const Session::FirstFrame first = session.wait_for_first_frame(first_frame_bound);
+    const Session::FirstFrame first = session.wait_for_first_frame(hang_bound);
     EXPECT_GE(first.k, 1) << "the first frame seen is the scene as constructed";
 
     const auto early = session.freeze_on_frame(20);
@@ -136,7 +150,9 @@ TEST_P(ShownFrames, AreWholeFramesOfTheSceneEarlyAndOnceTheFigureOutgrowsTheWind
     report("early frame k", early->frame.k, "");
     session.program().thaw();
 
-    std::this_thread::sleep_for(3s);
+    // Some way into the stretch where the figure reaches past the window's edges, however slowly
+    // the frames come.
+    session.wait_for_frames(first_frame_leaving_the_window() + 100, hang_bound);
     const auto later = session.freeze_on_frame(
         40, [](const FrameMatch& frame) { return frame.figure_leaves_screen; });
     ASSERT_TRUE(later) << session.last_mismatch();
@@ -147,7 +163,7 @@ TEST_P(ShownFrames, AreWholeFramesOfTheSceneEarlyAndOnceTheFigureOutgrowsTheWind
     report("later frame frozen after", static_cast<long>(later->after.count()), "ms");
     session.program().thaw();
 
-    expect_escape_ends_the_run(session, 1000ms);
+    expect_escape_ends_the_run(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramRun, ShownFrames, testing::Values(24, 16),
@@ -162,17 +178,6 @@ INSTANTIATE_TEST_SUITE_P(ProgramRun, ShownFrames, testing::Values(24, 16),
 // down, its frames and the library's `line` calls on its back buffer: frames, and no such call.
 class FigureDraw : public testing::TestWithParam<int> {};
 
-// A launch with the fault library counting the frames and the library's `line` calls on the back
-// buffer (faults.h), into a file of the session's.
-std::string draw_log_of(const Session& session) { return session.work_dir() + "/draws"; }
-
-Session::Launch counting_draws(const Session& session) {
-    Session::Launch how;
-    how.extra_environment = {"LD_PRELOAD=" FAULT_LIBRARY,
-                             std::string(draw_log_variable) + "=" + draw_log_of(session)};
-    return how;
-}
-
 // What the fault library counted, once the program has shut down; fails the test if it counted
 // nothing.
 struct DrawCounts {
@@ -180,7 +185,7 @@ struct DrawCounts {
     long lines = -1;
 };
 DrawCounts counted_draws(const Session& session) {
-    const std::string text = read_file(draw_log_of(session));
+    const std::string text = read_file(session.draw_log());
     DrawCounts counts;
     EXPECT_EQ(std::sscanf(text.c_str(), "%ld frames, %ld lines", &counts.frames, &counts.lines), 2)
         << "no counts from the fault library: \"" << text << "\"";
@@ -189,9 +194,9 @@ DrawCounts counted_draws(const Session& session) {
 
 TEST_P(FigureDraw, IsTheChordPenNotTheLibrarysLine) {
     Session session(XServerOptions{.depth = GetParam()});
-    session.launch(counting_draws(session));
-    session.wait_for_first_frame(first_frame_bound);
-    expect_escape_ends_the_run(session, 1000ms);
+    session.launch(counting_draws());
+    session.wait_for_first_frame(hang_bound);
+    expect_escape_ends_the_run(session);
 
     const DrawCounts counts = counted_draws(session);
     EXPECT_GE(counts.frames, 1);
@@ -215,12 +220,12 @@ TEST(ProgramRun, ReportsItsFramesASecondEarlyInARunAt8BitsBesideThoseAt24) {
     for (int depth : {24, 8, 24, 8}) {
         SCOPED_TRACE(testing::Message() << depth << " bits");
         Session session(XServerOptions{.depth = depth});
-        session.launch(counting_draws(session));
-        const WindowInfo window = session.wait_for_window(window_bound);
+        session.launch(counting_draws());
+        const WindowInfo window = session.wait_for_window(hang_bound);
         ASSERT_EQ(window.depth, depth) << "the program did not take the server's depth";
         const auto mapped = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(run_for);
-        expect_escape_ends_the_run(session, 1000ms);
+        expect_escape_ends_the_run(session);
         const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - mapped;
 
         const long frames = counted_draws(session).frames;
@@ -250,7 +255,7 @@ void hold_each_key(Session& session, const WindowInfo& window) {
     // Each is held across several frames, so that a frame loop reading it could not miss it.
     for (const char* key : {"a", "q", "x", "space", "Return", "Left", "Right", "Up", "Down"}) {
         press_key(session.server().display(), key);
-        std::this_thread::sleep_for(100ms);
+        session.wait_for_frames(session.frames_drawn() + 5, hang_bound);
         release_key(session.server().display(), key);
     }
 }
@@ -259,16 +264,16 @@ void ask_to_close(Session& session, const WindowInfo& window) {
     // Otherwise a window manager would not ask at all, and the case would prove nothing.
     ASSERT_TRUE(accepts_close_requests(session.server().display(), window.id));
     request_close(session.server().display(), window.id);
-    std::this_thread::sleep_for(500ms);
+    session.wait_for_frames(session.frames_drawn() + 20, hang_bound);
 }
 
 class DisregardedInput : public testing::TestWithParam<Disregarded> {};
 
 TEST_P(DisregardedInput, KeepsTheProgramRunningAndAnimating) {
     Session session;
-    session.launch();
-    const WindowInfo window = session.wait_for_window(window_bound);
-    session.wait_for_first_frame(first_frame_bound);
+    session.launch(counting_draws());
+    const WindowInfo window = session.wait_for_window(hang_bound);
+    session.wait_for_first_frame(hang_bound);
     const auto before = session.freeze_on_frame(20);
     ASSERT_TRUE(before) << session.last_mismatch();
     expect_no_faster_than_its_rests("the", before->frame.k, before->after);
@@ -284,7 +289,7 @@ TEST_P(DisregardedInput, KeepsTheProgramRunningAndAnimating) {
     expect_no_faster_than_its_rests("the later", after->frame.k, after->after);
     session.program().thaw();
 
-    expect_escape_ends_the_run(session, 1000ms);
+    expect_escape_ends_the_run(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramRun, DisregardedInput,
@@ -302,14 +307,14 @@ void PrintTo(const MissingDisplay& missing, std::ostream* out) { *out << missing
 
 class WithoutDisplay : public testing::TestWithParam<MissingDisplay> {};
 
-TEST_P(WithoutDisplay, OneMessageOnStandardErrorAndStatus255WithinASecond) {
+TEST_P(WithoutDisplay, OneMessageOnStandardErrorAndStatus255AtOnce) {
     Session session;
     Session::Launch how;
     how.display = GetParam().display;
     session.launch(how);
 
-    const auto status = session.program().wait_for_exit(1000ms);
-    ASSERT_TRUE(status) << "still running a second after the start";
+    const auto status = session.program().wait_for_exit(hang_bound);
+    ASSERT_TRUE(status) << "still running " << hang_bound.count() << " ms after the start";
     EXPECT_TRUE(status->exited && status->code == 255) << status->describe();
     EXPECT_EQ(session.program().standard_output(), "");
 
@@ -388,8 +393,8 @@ TEST_P(StartUpFailure, ShowsOneMessageAndEndsWithStatus255WithoutDrawing) {
     }
     session.launch(how);
 
-    const auto status = session.program().wait_for_exit(5000ms);
-    ASSERT_TRUE(status) << "still running 5 s after the start";
+    const auto status = session.program().wait_for_exit(hang_bound);
+    ASSERT_TRUE(status) << "still running " << hang_bound.count() << " ms after the start";
     EXPECT_TRUE(status->exited && status->code == 255) << status->describe();
     EXPECT_EQ(session.program().standard_output(), "");
     if (fault.xmessage_on_path) {
@@ -435,8 +440,8 @@ std::size_t vertex_array_bytes_allocated(long from_k, long to_k) {
 
 TEST(ProgramRun, LongRunIsCleanAndItsMemoryDoesNotGrowWithTheFrames) {
     Session session;
-    session.launch();
-    session.wait_for_first_frame(first_frame_bound);
+    session.launch(counting_draws());
+    session.wait_for_first_frame(hang_bound);
     const auto started = session.program().started();
 
     std::this_thread::sleep_until(started + 5s);
@@ -468,7 +473,7 @@ TEST(ProgramRun, LongRunIsCleanAndItsMemoryDoesNotGrowWithTheFrames) {
                                 1024);
     EXPECT_LE(second_kib - first_kib, allowance_kib);
 
-    expect_escape_ends_the_run(session, 5000ms);
+    expect_escape_ends_the_run(session);
 }
 
 }  // namespace

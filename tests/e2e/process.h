@@ -10,6 +10,13 @@
 // Child processes of the suite: started with posix_spawn (the test process runs Allegro's
 // threads, so no plain fork), always reaped, and every wait bounded.
 
+// The bound on every wait for what a child does at once or soon (the program's window, its first
+// frame, its end, its message; an X server's start): not a measure of speed, since a loaded
+// machine can starve the program and its X server for seconds and a sanitizer build is several
+// times slower, but a sign that it hangs. What the program promises about time is judged in its
+// own frames instead (see Session::hold_escape_until_exit).
+inline constexpr std::chrono::milliseconds hang_bound{15000};
+
 struct SpawnRequest {
     std::vector<std::string> argv;  // argv[0] is looked up on the test's PATH
     std::vector<std::string> environment;

@@ -35,13 +35,14 @@ std::optional<ExitStatus> Program::wait_for_exit(std::chrono::milliseconds bound
 
 void Program::freeze() {
     kill(pid_, SIGSTOP);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + hang_bound;
     for (char state = process_state(pid_); state != 'T'; state = process_state(pid_)) {
         if (state == 'Z' || state == '\0') {
             throw std::runtime_error("the program ended while it was to be frozen");
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("the program did not stop within 2 s of SIGSTOP");
+            throw std::runtime_error("the program did not stop within " +
+                                     std::to_string(hang_bound.count()) + " ms of SIGSTOP");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

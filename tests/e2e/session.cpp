@@ -1,9 +1,14 @@
 #include "session.h"
 
+#include "faults.h"
 #include "input.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -11,6 +16,9 @@
 
 #ifndef POLYPULSE_BINARY
 #error "POLYPULSE_BINARY must name the program under test"
+#endif
+#ifndef FAULT_LIBRARY
+#error "FAULT_LIBRARY must name the library preloaded to count the program's draws"
 #endif
 
 namespace {
@@ -42,6 +50,21 @@ std::string display_without_server() {
     throw std::runtime_error("no unused display number");
 }
 
+// A file of one `long`, zero, for the fault library to keep its count of frames in, mapped to
+// read it.
+long* map_frame_counter(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ftruncate(fd, sizeof(long)) != 0) {
+        throw std::runtime_error("cannot make " + path);
+    }
+    void* const mapped = mmap(nullptr, sizeof(long), PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) {
+        throw std::runtime_error("cannot map " + path);
+    }
+    return static_cast<long*>(mapped);
+}
+
 milliseconds since(Clock::time_point start) {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
 }
@@ -60,6 +83,9 @@ Session::Session(const XServerOptions& server)
 
 Session::~Session() {
     program_.reset();
+    if (frames_ != nullptr) {
+        munmap(frames_, sizeof(long));
+    }
     std::error_code ignored;
     std::filesystem::remove_all(work_dir_, ignored);
 }
@@ -82,11 +108,38 @@ void Session::launch(const Launch& how) {
     } else if (how.display == Display::without_server) {
         environment.push_back("DISPLAY=" + display_without_server());
     }
+    if (how.count_draws) {
+        frames_ = map_frame_counter(work_dir_ + "/frames");
+        environment.insert(environment.end(),
+                           {"LD_PRELOAD=" FAULT_LIBRARY,
+                            std::string(draw_log_variable) + "=" + draw_log(),
+                            std::string(frame_counter_variable) + "=" + work_dir_ + "/frames"});
+    }
     environment.insert(environment.end(), how.extra_environment.begin(),
                        how.extra_environment.end());
     std::vector<std::string> command = how.through;
     command.push_back(POLYPULSE_BINARY);
     program_.emplace(command, environment, work_dir_);
+}
+
+long Session::frames_drawn() const {
+    if (frames_ == nullptr) {
+        throw std::logic_error("the program's draws are not counted");
+    }
+    return std::atomic_ref<long>(*frames_).load(std::memory_order_acquire);
+}
+
+void Session::wait_for_frames(long frames, milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (frames_drawn() < frames) {
+        throw_if_ended("frame " + std::to_string(frames));
+        if (Clock::now() > deadline) {
+            throw std::runtime_error("frame " + std::to_string(frames) + " not drawn within " +
+                                     std::to_string(bound.count()) + " ms (at frame " +
+                                     std::to_string(frames_drawn()) + ")");
+        }
+        std::this_thread::sleep_for(milliseconds(2));
+    }
 }
 
 void Session::throw_if_ended(const std::string& while_waiting_for) {
@@ -141,7 +194,7 @@ Session::FirstFrame Session::wait_for_first_frame(milliseconds bound) {
 
 std::optional<Image> Session::grab_window() {
     if (window_ == 0) {
-        wait_for_window(milliseconds(5000));
+        wait_for_window(hang_bound);
     }
     return grab(server_.display(), window_, 0, 0, 640, 480);
 }
@@ -198,14 +251,15 @@ std::optional<Session::FrozenFrame> Session::freeze_on_frame(
     return std::nullopt;
 }
 
-milliseconds Session::hold_escape_until_exit(milliseconds bound) {
+long Session::hold_escape_until_exit(milliseconds bound) {
     if (window_ != 0) {
         focus(server_.display(), window_);
     }
+    // Returns once the server has taken the press. Frames blitted before the count is read are
+    // not counted against the program, however long the test itself takes to read it.
     press_key(server_.display(), "Escape");
-    const auto pressed = Clock::now();
+    const long at_press = frames_ != nullptr ? frames_drawn() : -1;
     program_->wait_for_exit(bound);
-    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
     release_key(server_.display(), "Escape");
-    return took;
+    return frames_ != nullptr ? frames_drawn() - at_press : -1;
 }

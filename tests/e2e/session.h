@@ -26,6 +26,10 @@ public:
         // Runs the program through this command (e.g. a shell that sets up its signals first);
         // the program's path is its last argument.
         std::vector<std::string> through;
+        // Preloads the fault library to count the frames the program blits from its back buffer
+        // (live: frames_drawn()) and the library's `line` calls on it (in draw_log() once the
+        // program has shut down): see faults.h.
+        bool count_draws = false;
     };
 
     explicit Session(const XServerOptions& server = {});
@@ -39,6 +43,15 @@ public:
     Program& program() { return *program_; }
     XServer& server() { return server_; }
     const std::string& work_dir() const { return work_dir_; }
+
+    // With the draws counted: where the counts are written when the program shuts down, and the
+    // frames it has blitted so far (throws unless counted).
+    std::string draw_log() const { return work_dir_ + "/draws"; }
+    long frames_drawn() const;
+
+    // Waits, within the bound, until the program has blitted the given number of frames; throws
+    // if it ends first or the bound passes. The draws must be counted.
+    void wait_for_frames(long frames, milliseconds bound);
 
     // The program's window, once it is mapped; throws if none appears within the bound.
     WindowInfo wait_for_window(milliseconds bound);
@@ -73,9 +86,11 @@ public:
     // Why freeze_on_frame last gave up on a grab.
     const std::string& last_mismatch() const { return last_mismatch_; }
 
-    // Holds Esc until the program ends or the bound passes, then lets go of it. Returns the time
-    // from the press to the end (the bound, if it did not end).
-    milliseconds hold_escape_until_exit(milliseconds bound);
+    // Holds Esc until the program ends or the bound passes, then lets go of it. With the draws
+    // counted, returns the frames the program blitted after the press had reached the X server
+    // (the program's own measure of how soon it took the key, whatever the machine's load);
+    // otherwise -1.
+    long hold_escape_until_exit(milliseconds bound);
 
 private:
     // Two grabs in a row that agree, of a window whose program is stopped; nullopt if the
@@ -86,6 +101,7 @@ private:
     void throw_if_ended(const std::string& while_waiting_for);
 
     std::string work_dir_;
+    long* frames_ = nullptr;  // the fault library's count of frames, mapped, when counted
     XServer server_;
     std::optional<Program> program_;
     unsigned long window_ = 0;

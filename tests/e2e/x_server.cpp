@@ -15,11 +15,9 @@
 
 namespace {
 
-constexpr auto start_bound = std::chrono::seconds(10);
-
 // Reads the display number that Xvfb writes to -displayfd once it accepts connections.
 std::string read_display_number(int fd) {
-    const auto deadline = std::chrono::steady_clock::now() + start_bound;
+    const auto deadline = std::chrono::steady_clock::now() + hang_bound;
     std::string number;
     while (std::chrono::steady_clock::now() < deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -97,7 +95,8 @@ XServer::XServer(const XServerOptions& options) {
     if (number.empty()) {
         const std::string log = log_path_.empty() ? std::string() : read_file(log_path_);
         stop();
-        throw std::runtime_error("Xvfb did not start within 10 s:\n" + log);
+        throw std::runtime_error("Xvfb did not start within " +
+                                 std::to_string(hang_bound.count()) + " ms:\n" + log);
     }
     name_ = ":" + number;
 

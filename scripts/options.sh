@@ -1,0 +1,44 @@
+# shellcheck shell=bash
+# The command line of every script and tool here, handled alike: `--help` prints the usage (the
+# comment block at the top of the script, without its marks) on standard output and ends with 0;
+# an unknown option or an option without its value is named on standard error and ends the script
+# with 2. Either way the script ends before it has installed, built or run anything.
+#
+# Sourced by a script before it does anything else:   source "$root/scripts/options.sh"
+
+options_script=${BASH_SOURCE[1]}
+# As the usage names it: the path from the repository's root (scripts/run.sh, tools/capture).
+options_name="$(basename "$(dirname "$options_script")")/$(basename "$options_script")"
+
+options_usage() {
+    awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$options_script"
+}
+
+options_help() {
+    options_usage
+    exit 0
+}
+
+# Says what is wrong with the command line, and ends the script with 2.
+options_wrong() {
+    echo "$options_name: $1" >&2
+    echo "$options_name --help shows the usage" >&2
+    exit 2
+}
+
+# For a script that takes no arguments: --help, or nothing at all.
+options_none() {
+    local argument
+    for argument; do
+        case "$argument" in
+            -h | --help) options_help ;;
+            -*) options_wrong "unknown option $argument" ;;
+            *) options_wrong "unknown argument $argument" ;;
+        esac
+    done
+}
+
+# Before an option's value is taken from $2: the option ($1) must have one.
+options_need_value() {
+    [ $# -ge 2 ] && [ -n "$2" ] && [[ "$2" != -* ]] || options_wrong "$1 needs a value"
+}

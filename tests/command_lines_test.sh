@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Every script and tool of the repository, given --help, an unknown option or an option without its
+# value: --help prints the usage on standard output alone and ends with 0; the others name what
+# is wrong on standard error alone and end with 2. In no case may one of them install, build or
+# run anything: they run with a PATH whose first directory holds stand-ins for every command that
+# would (apt-get, sudo, cmake, Xvfb, ...), which note their call and fail.
+#
+#   tests/command_lines_test.sh SOURCE_DIR [CHORD_SOAK]
+set -uo pipefail
+
+source_dir=$1
+chord_soak=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir "$work/bin"
+for command in apt apt-get sudo dpkg dpkg-query dpkg-buildflags cmake ctest cpack make c++ g++ \
+    Xvfb xdotool xwd convert lintian gnuplot man desktop-file-validate; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\necho "stand-in: %s must not run here" >&2\nexit 97\n' \
+        "$command" "$work/calls" "$command" >"$work/bin/$command"
+    chmod +x "$work/bin/$command"
+done
+
+# command (from the source directory) | arguments | status | on standard output | on standard
+# error. The outputs are extended regular expressions, "-" for nothing at all.
+cases=(
+    "scripts/run.sh|--help|0|scripts/run.sh|-"
+    "scripts/run.sh|--no-such-option|2|-|--no-such-option"
+    "scripts/run.sh|extra|2|-|extra"
+    "scripts/test.sh|--help|0|scripts/test.sh|-"
+    "scripts/test.sh|--package --no-such-option|2|-|--no-such-option"
+    "scripts/install-deps.sh|--help|0|scripts/install-deps.sh|-"
+    "scripts/install-deps.sh|cmake --no-such-option|2|-|--no-such-option"
+    "scripts/package.sh|--help|0|scripts/package.sh|-"
+    "scripts/package.sh|--no-such-option|2|-|--no-such-option"
+    "scripts/package-check.sh|--help|0|scripts/package-check.sh|-"
+    "scripts/package-check.sh|--no-such-option|2|-|--no-such-option"
+    "scripts/with-xvfb.sh|--help|0|scripts/with-xvfb.sh|-"
+    "scripts/with-xvfb.sh|--no-such-option|2|-|--no-such-option"
+    "scripts/with-xvfb.sh||2|-|scripts/with-xvfb.sh .*COMMAND"
+    "tools/capture|--help|0|tools/capture|-"
+    "tools/capture|--no-such-option|2|-|--no-such-option"
+    "tools/capture|--seconds 2 --output|2|-|--output needs a value"
+    "tools/frame-cost|--help|0|tools/frame-cost|-"
+    "tools/frame-cost|--no-such-option|2|-|--no-such-option"
+    "tools/frame-cost|many|2|-|FRAMES"
+    "tools/memory-sweep|--help|0|tools/memory-sweep|-"
+    "tools/memory-sweep|--no-such-option|2|-|--no-such-option"
+    "tools/memory-sweep|--from|2|-|--from needs a value"
+    "tools/memory-sweep|--from --to 20000|2|-|--from needs a value"
+    "bench/run.sh|--help|0|bench/run.sh|-"
+    "bench/run.sh|--no-such-option|2|-|--no-such-option"
+)
+if [ -n "$chord_soak" ]; then
+    cases+=(
+        "$chord_soak|--help|0|polypulse_chord_soak|-"
+        "$chord_soak|--no-such-option|2|-|--no-such-option"
+        "$chord_soak|--segments=|2|-|--segments needs a whole number"
+    )
+fi
+
+# Whether the text is empty ("-") or matches the expression.
+holds() {
+    local text=$1 expected=$2
+    if [ "$expected" = - ]; then [ -z "$text" ]; else grep -Eq -- "$expected" <<<"$text"; fi
+}
+
+failed=0
+for entry in "${cases[@]}"; do
+    IFS='|' read -r command arguments status expected_out expected_err <<<"$entry"
+    read -ra argv <<<"$arguments"
+    rm -f "$work/calls"
+    (cd "$source_dir" && PATH="$work/bin:/usr/bin:/bin" "$command" "${argv[@]}") \
+        >"$work/out" 2>"$work/err"
+    got=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+    wrong=()
+    [ "$got" = "$status" ] || wrong+=("status $got, wants $status")
+    holds "$out" "$expected_out" || wrong+=("standard output does not hold: $expected_out")
+    holds "$err" "$expected_err" || wrong+=("standard error does not hold: $expected_err")
+    [ ! -e "$work/calls" ] || wrong+=("it ran: $(tr '\n' ';' <"$work/calls")")
+    if [ ${#wrong[@]} -eq 0 ]; then
+        echo "ok      $command $arguments"
+    else
+        failed=$((failed + 1))
+        echo "FAILED  $command $arguments"
+        printf '        %s\n' "${wrong[@]}"
+        printf '        standard output: %s\n' "$out"
+        printf '        standard error: %s\n' "$err"
+    fi
+done
+echo "$((${#cases[@]} - failed)) of ${#cases[@]} command lines handled as they should be"
+[ "$failed" -eq 0 ]
