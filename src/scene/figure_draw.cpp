@@ -28,8 +28,8 @@
 #include "scene/figure_draw.h"
 
 #include "scene/line_path.h"
-#include "scene/rim_filter.h"
 #include "scene/pulsing_polygon.h"
+#include "scene/rim_filter.h"
 #include "scene/spread_order.h"
 
 #include <allegro.h>
