@@ -82,6 +82,7 @@ long first_probe(const ChordPen& pen) {
 
 FigureDraw::FigureDraw(const PulsingPolygon& figure, BITMAP* target)
     : target_(target),
+      // The first call works the vertices out, if an update has moved the figure.
       x_(figure.vertices().x),
       y_(figure.vertices().y),
       n_(figure.vertex_count()),
@@ -149,18 +150,20 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
     // looked at, in sequence (each chord's vertices beside the last one's, and its direction the
     // next of those the rim filter keeps), and walked only where the rim filter says it may paint.
     const long count = chords.chords();
-    if (count < RimFilter::pays_from) {
-        for (long place = 0; place < count && !coverage_.done(); ++place) {
-            offer(selection_.pair_chord(m, chords.at(place)));
-        }
-        return;
-    }
     const double radius = figure_radius_;
     const double half_turn = static_cast<double>(m) * angle_step_ / 2.0;
     const double distance = radius * std::cos(half_turn);
     // The ideal chord's distance, less what truncated vertices and rounding can take off it
     // (ChordSelection::path_slack but for the path's own half pixel, which the filter adds).
     const double nearest = std::abs(distance) - (ChordSelection::path_slack - 0.5);
+    // Where the chords may pass through the centre no pixel lies out of their reach, and the
+    // filter passes over nothing.
+    if (count < RimFilter::pays_from || nearest <= 0.5) {
+        for (long place = 0; place < count && !coverage_.done(); ++place) {
+            offer(selection_.pair_chord(m, chords.at(place)));
+        }
+        return;
+    }
     // The ideal chord's length, less a pixel for rounding (the filter allows for the truncation).
     const double shortest =
         2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;

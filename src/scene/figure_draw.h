@@ -39,13 +39,14 @@ private:
     void check_dropped(int m, const ChordSelection::Runs& chords) const;
 
     BITMAP* target_;
+    // The figure's vertices, worked out once for the whole draw.
     const int* x_;
     const int* y_;
     int n_;
     bool clipped_;
     ChordSelection::SpanRange spans_;
     ChordSelection selection_;
-    // The figure's geometry, widened as its vertices are worked out.
+    // The figure's geometry, as its vertices are worked out from it.
     int center_x_;
     int center_y_;
     double figure_radius_;
