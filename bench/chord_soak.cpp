@@ -430,7 +430,7 @@ private:
 };
 
 // Past every growth step up to 200 vertices, one vertex at a time; then these: odd and even
-// counts side by side late in a run, up to some fourteen hours into it.
+// counts side by side late in a run, up to nearly a day into it.
 constexpr int every_step_up_to = 200;
 constexpr int milestones[] = {297, 523, 1000, 2000, 3152, 6107, 6108, 24000, 24001, 96000, 96001};
 

@@ -1,5 +1,5 @@
 // The walked vertices against the exact expression, vertex by vertex: on the program's own
-// figures from its first frame to some fourteen hours into a run, on figures with centres,
+// figures from its first frame to nearly a day into a run, on figures with centres,
 // radii, steps and rotations far outside a run's, and on figures whose values sit on or a hair
 // off integers, where only the exact expression can settle a truncation.
 #include "program_scene.h"
