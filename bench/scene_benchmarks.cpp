@@ -97,12 +97,6 @@ void BM_GradientDraw(benchmark::State& state) { gradient<false>(state); }
 // Where in its pulse a figure is taken: the second argument of the figure's benchmarks.
 enum Phase { bottom = 0, top = 1 };
 
-// The program's run in the first frame with n vertices (the bottom of that pulse), or advanced
-// until the pulse turns (its top: the frame whose radius is the largest of the cycle).
-std::unique_ptr<ProgramScene> scene_in_pulse(int vertex_count, Phase phase) {
-    return scene_at_vertex_count(vertex_count, phase == top);
-}
-
 // Kept for all the benchmarks that ask for it: reaching 2000 vertices takes some 84 000
 // updates, 3152 some 135 000, 96 001 some 4.3 million (about a second: an update computes no
 // vertex).
@@ -110,7 +104,7 @@ const ProgramScene& scene_at(int vertex_count, Phase phase) {
     static std::map<std::pair<int, Phase>, std::unique_ptr<ProgramScene>> scenes;
     std::unique_ptr<ProgramScene>& scene = scenes[{vertex_count, phase}];
     if (scene == nullptr) {
-        scene = scene_in_pulse(vertex_count, phase);
+        scene = scene_at_vertex_count(vertex_count, phase == top);
     }
     return *scene;
 }
@@ -224,7 +218,7 @@ void frames(benchmark::State& state) {
             return;
         }
     }
-    std::unique_ptr<ProgramScene> scene = scene_in_pulse(n, phase);
+    std::unique_ptr<ProgramScene> scene = scene_at_vertex_count(n, phase == top);
     const long first = scene->frame;
     const UniqueBitmap target = back_buffer();
     clear_bitmap(target.get());

@@ -27,7 +27,7 @@ void advance_to_pulse(Run& run, int n, bool top) {
 }
 
 // The scene exactly as the program builds it once its graphics mode is set, so that measurements
-// and expected frames see the figures of a real run. The arguments mirror src/app/main.cpp.
+// and expected frames see the figures of a real run.
 struct ProgramScene {
     GradientBackground background;
     Stopwatch stopwatch;

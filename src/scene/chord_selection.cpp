@@ -53,6 +53,17 @@ ChordSelection::ChordSelection(int vertex_count, int center_x, int center_y, dou
       angle_step_(angle_step),
       rotation_(rotation) {}
 
+double ChordSelection::distance(int span) const {
+    return radius_ * std::cos(span * angle_step_ / 2.0);
+}
+
+double ChordSelection::pair_normal(int m, long c) const {
+    // Chord c's ideal normal points at (c + m / 2) s + rotation, away from the centre where its
+    // distance is positive.
+    return static_cast<double>(m) * angle_step_ / 2.0 + rotation_ +
+           (distance(m) < 0.0 ? std::numbers::pi : 0.0) + static_cast<double>(c) * angle_step_;
+}
+
 ChordSelection::Runs ChordSelection::all(int span) const {
     Runs runs;
     const long count = static_cast<long>(vertex_count_) - span;
@@ -74,7 +85,7 @@ ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, d
     const double qy = (rect.top + rect.bottom) / 2.0 - center_y_;
     const double rho = std::hypot((rect.right - rect.left) / 2.0, (rect.bottom - rect.top) / 2.0) +
                        slack;
-    const double distance = radius_ * std::cos(span * angle_step_ / 2.0);
+    const double distance = this->distance(span);
     const double d = std::hypot(qx, qy);
     // cos(normal - phi) must lie in [low, high].
     const double low = d > 0.0 ? (distance - rho) / d : (std::abs(distance) <= rho ? -2.0 : 2.0);

@@ -73,6 +73,11 @@ public:
     Runs pair_crossing(int m, const SpanRange& spans, const PixelRect& rect, double slack) const;
     Runs pair_all(int m, const SpanRange& spans) const;
 
+    // The signed distance from the centre of the ideal chords of a span: R cos(span s / 2).
+    double distance(int span) const;
+    // Where the normal of chord c of the circle of spans m and n - m points, towards the chord.
+    double pair_normal(int m, long c) const;
+
     // Chord c of the circle of spans m and n - m: its two vertices, lower first.
     struct Chord {
         int from;

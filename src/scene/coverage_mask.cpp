@@ -150,18 +150,11 @@ PixelRect CoverageMask::block_rect(int block) const {
 
 PixelRect CoverageMask::open_bounds() const {
     PixelRect open{right_ + 1, bottom_ + 1, grid_.left - 1, grid_.top - 1};
-    for (int b = 0; b < open_block_count_; ++b) {
-        const PixelRect r = block_rect(open_blocks_[static_cast<std::size_t>(b)]);
-        for (int y = r.top; y <= r.bottom; y += tile_size) {
-            for (int x = r.left; x <= r.right; x += tile_size) {
-                if (to_paint(grid_.tile_at(x, y)) != 0) {
-                    open = {std::min(open.left, x), std::min(open.top, y),
-                            std::max(open.right, std::min(x + tile_size - 1, right_)),
-                            std::max(open.bottom, std::min(y + tile_size - 1, bottom_))};
-                }
-            }
-        }
-    }
+    for_each_open_tile([&](int x, int y, std::uint64_t) {
+        open = {std::min(open.left, x), std::min(open.top, y),
+                std::max(open.right, std::min(x + tile_size - 1, right_)),
+                std::max(open.bottom, std::min(y + tile_size - 1, bottom_))};
+    });
     return open;
 }
 

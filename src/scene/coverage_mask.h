@@ -60,22 +60,17 @@ public:
     // Hands visit(x, y) every pixel still to paint.
     template <class Visit>
     void for_each_open_pixel(Visit visit) const {
-        for (int b = 0; b < open_block_count_; ++b) {
-            const PixelRect r = block_rect(open_blocks_[static_cast<unsigned>(b)]);
-            for (int ty = r.top; ty <= r.bottom; ty += tile_size) {
-                for (int tx = r.left; tx <= r.right; tx += tile_size) {
-                    for (std::uint64_t bits = to_paint(grid_.tile_at(tx, ty)); bits != 0;
-                         bits &= bits - 1) {
-                        const int bit = std::countr_zero(bits);
-                        visit(tx + (bit & (tile_size - 1)), ty + (bit >> tile_shift));
-                    }
-                }
+        for_each_open_tile([&](int left, int top, std::uint64_t bits) {
+            for (; bits != 0; bits &= bits - 1) {
+                const int bit = std::countr_zero(bits);
+                visit(left + (bit & (tile_size - 1)), top + (bit >> tile_shift));
             }
-        }
+        });
     }
     // Whether the pixel, in the rectangle, is still to paint.
     bool open(int x, int y) const {
-        const int bit = ((y - grid_.top) & (tile_size - 1)) << tile_shift | ((x - grid_.left) & (tile_size - 1));
+        const int bit =
+            ((y - grid_.top) & (tile_size - 1)) << tile_shift | ((x - grid_.left) & (tile_size - 1));
         return (to_paint(grid_.tile_at(x, y)) >> bit & 1) != 0;
     }
 
@@ -113,6 +108,21 @@ public:
     }
 
 private:
+    // Hands visit(left, top, to_paint) every open tile: its top left pixel and its bits.
+    template <class Visit>
+    void for_each_open_tile(Visit visit) const {
+        for (int b = 0; b < open_block_count_; ++b) {
+            const PixelRect r = block_rect(open_blocks_[static_cast<unsigned>(b)]);
+            for (int top = r.top; top <= r.bottom; top += tile_size) {
+                for (int left = r.left; left <= r.right; left += tile_size) {
+                    const std::uint64_t bits = to_paint(grid_.tile_at(left, top));
+                    if (bits != 0) {
+                        visit(left, top, bits);
+                    }
+                }
+            }
+        }
+    }
     void close(int tile);
     // The rectangle of a block (inclusive bounds, within the rectangle built).
     PixelRect block_rect(int block) const;

@@ -37,7 +37,6 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace {
 
@@ -47,14 +46,11 @@ constexpr double selection_slack = ChordSelection::path_slack;
 
 // The ideal distance from the centre of the chords that pass nearest it: |cos(m angle_step / 2)|
 // is least for the spans nearest n / 2.
-double nearest_chord_distance(const PulsingPolygon& figure) {
-    const int n = figure.vertex_count();
-    const double radius = std::abs(static_cast<double>(figure.radius()));
-    const double half_step = static_cast<double>(figure.angle_step()) / 2.0;
-    double nearest = radius;
+double nearest_chord_distance(int n, const ChordSelection& selection) {
+    double nearest = std::abs(selection.distance(0));  // the radius
     for (int span = n / 2; span <= (n + 1) / 2; ++span) {
         if (span >= 2 && span <= n - 1) {
-            nearest = std::min(nearest, radius * std::abs(std::cos(span * half_step)));
+            nearest = std::min(nearest, std::abs(selection.distance(span)));
         }
     }
     return nearest;
@@ -81,7 +77,8 @@ long first_probe(const ChordPen& pen) {
 }  // namespace
 
 FigureDraw::FigureDraw(const PulsingPolygon& figure, BITMAP* target)
-    : target_(target),
+    : figure_(figure),
+      target_(target),
       // The first call works the vertices out, if an update has moved the figure.
       x_(figure.vertices().x),
       y_(figure.vertices().y),
@@ -90,18 +87,13 @@ FigureDraw::FigureDraw(const PulsingPolygon& figure, BITMAP* target)
       spans_(figure.spans_that_can_land(target)),
       selection_(n_, figure.center_x(), figure.center_y(), figure.radius(), figure.angle_step(),
                  figure.rotation()),
-      center_x_(figure.center_x()),
-      center_y_(figure.center_y()),
-      figure_radius_(figure.radius()),
-      angle_step_(figure.angle_step()),
-      rotation_(figure.rotation()),
       pen_(target, makecol(255, 255, 255)),
       uncovered_(pen_.clip()),
       // With an odd vertex count no chord passes through the centre: the chords nearest a diameter
       // leave a hole there, tens of pixels across late in a run. A probe that looked there would
       // never find the target covered; the disc errs wide, which only delays the coverage.
       hole_{figure.center_x(), figure.center_y(),
-            nearest_chord_distance(figure) + ChordSelection::path_slack},
+            nearest_chord_distance(n_, selection_) + ChordSelection::path_slack},
       next_probe_(first_probe(pen_)),
       probe_every_(next_probe_ / 4) {}
 
@@ -150,27 +142,22 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
     // looked at, in sequence (each chord's vertices beside the last one's, and its direction the
     // next of those the rim filter keeps), and walked only where the rim filter says it may paint.
     const long count = chords.chords();
-    const double radius = figure_radius_;
-    const double half_turn = static_cast<double>(m) * angle_step_ / 2.0;
-    const double distance = radius * std::cos(half_turn);
+    const double distance = selection_.distance(m);
     // The ideal chord's distance, less what truncated vertices and rounding can take off it
     // (ChordSelection::path_slack but for the path's own half pixel, which the filter adds).
     const double nearest = std::abs(distance) - (ChordSelection::path_slack - 0.5);
-    // Where the chords may pass through the centre no pixel lies out of their reach, and the
-    // filter passes over nothing.
-    if (count < RimFilter::pays_from || nearest <= 0.5) {
+    if (!RimFilter::pays(count, nearest)) {
         for (long place = 0; place < count && !coverage_.done(); ++place) {
             offer(selection_.pair_chord(m, chords.at(place)));
         }
         return;
     }
     // The ideal chord's length, less a pixel for rounding (the filter allows for the truncation).
+    const double radius = figure_.radius();
     const double shortest =
         2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;
-    // Chord c's normal points at (c + m / 2) angle_step + rotation, towards the chord where its
-    // distance is positive.
-    const double first_normal = half_turn + rotation_ + (distance < 0.0 ? std::numbers::pi : 0.0);
-    RimFilter rim(coverage_, center_x_, center_y_, nearest, shortest, first_normal, angle_step_);
+    RimFilter rim(coverage_, figure_.center_x(), figure_.center_y(), nearest, shortest,
+                  selection_.pair_normal(m, 0), figure_.angle_step());
     // Painted pixels are forgotten this often: the filter keeps too many until then.
     const long refresh_every = std::max(64L, count / 128);
     for (long place = 0; place < count && !coverage_.done(); ++place) {

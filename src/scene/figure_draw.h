@@ -38,6 +38,7 @@ private:
     void probe_if_due();
     void check_dropped(int m, const ChordSelection::Runs& chords) const;
 
+    const PulsingPolygon& figure_;
     BITMAP* target_;
     // The figure's vertices, worked out once for the whole draw.
     const int* x_;
@@ -46,12 +47,6 @@ private:
     bool clipped_;
     ChordSelection::SpanRange spans_;
     ChordSelection selection_;
-    // The figure's geometry, as its vertices are worked out from it.
-    int center_x_;
-    int center_y_;
-    double figure_radius_;
-    double angle_step_;
-    double rotation_;
     ChordPen pen_;
     CoverageMask coverage_;
     // Holds every open tile once the coverage is built; the clip rectangle until then.

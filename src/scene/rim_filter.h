@@ -25,9 +25,11 @@ class CoverageMask;
 // Fixed arrays (about 130 KB): make one on the stack per rim.
 class RimFilter {
 public:
-    // Below this many chords, what the filter costs whatever it saves (a bound for each of its
-    // directions, each over the directions within reach) is more than the walks it can save.
-    static constexpr long pays_from = 4096;
+    // Whether the filter can save more than it costs on a circle of this many chords, none nearer
+    // the centre than `nearest`. Below 4096 chords its own work whatever it saves (a bound for each
+    // of its directions, each over the directions within reach) is more than the walks it can
+    // save; and where the chords may pass through the centre no pixel lies out of their reach.
+    static bool pays(long chords, double nearest) { return chords >= 4096 && nearest > 0.5; }
 
     // The uncovered pixels of the mask, round the centre, for the chords of one circle: chord c's
     // ideal normal points at first_normal + c angle_step; no chord lies nearer the centre than
