@@ -80,9 +80,10 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 // The selection offers mostly chords that land, but at the rim, where every chord
                 // is looked at and the rim filter lets few through.
                 EXPECT_GE(2 * counts.lines_walked, counts.chords_offered - rim_chords);
-                // Late in a run the rim filter passes over at least a third of the rim's chords.
+                // Late in a run the rim's chords are mostly passed over: the filter keeps the
+                // pixels round the rim, and those far out are settled one by one.
                 if (vertices % 2 == 1 && vertices > 10'000) {
-                    EXPECT_LE(counts.lines_walked, chords_to_cover + 2 * vertices / 3);
+                    EXPECT_LE(counts.lines_walked, chords_to_cover + vertices / 16);
                 }
                 EXPECT_LE(counts.tile_stretches, tile_stretches_per_chord * counts.chords_offered);
                 EXPECT_LE(counts.pixels_written,

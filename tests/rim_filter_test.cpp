@@ -1,8 +1,9 @@
 // The rim filter against the library's own `line`: a chord it passes over must paint no pixel that
-// is still uncovered. Chords tangent to a circle, their endpoints truncated and jittered as a
-// figure's are, over a target that holds the colour but for a ring round that circle, some of it
-// inside the chords' reach and some beyond.
-#include "chord_comparison.h"
+// is still uncovered, nearer the centre than the filter's outer bound. Chords tangent to a circle,
+// their endpoints truncated and jittered as a figure's are, over a target that holds the colour
+// but for a ring round that circle, some of it inside the chords' reach and some beyond, and
+// pixels scattered far out, which the filter leaves to its caller.
+#include "bitmap_comparison.h"
 #include "scene/coverage_mask.h"
 #include "scene/chord_pen.h"
 #include "scene/rim_filter.h"
@@ -11,9 +12,13 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,16 +39,21 @@ TEST(RimFilterTest, PassesOverOnlyChordsThatPaintNothingUncovered) {
     const int other = makecol(90, 10, 200);
     std::mt19937_64 numbers(0x41'3f17);
 
+    constexpr double everywhere = std::numeric_limits<double>::infinity();
+    // Uncovered pixels this far out, one in 40, where a row gives the filter an outer bound.
+    constexpr double far = 70.0;
     const struct {
         const char* name;
         double inner;  // the uncovered ring, in pixels from the centre
         double outer;
         int bare_one_in;
+        double outermost;  // the filter's outer bound
         int passed_over_at_least;
     } rings[] = {
-        {"a ring the chords barely reach", 27.0, 30.5, 1, chords / 2},
-        {"a wide ring", 20.0, 40.0, 1, 0},
-        {"scattered pixels round the rim", 25.0, 34.0, 7, chords / 2},
+        {"a ring the chords barely reach", 27.0, 30.5, 1, everywhere, chords / 2},
+        {"a wide ring", 20.0, 40.0, 1, everywhere, 0},
+        {"scattered pixels round the rim", 25.0, 34.0, 7, everywhere, chords / 2},
+        {"a ring, and far pixels left to the caller", 27.0, 30.5, 1, far, chords / 2},
     };
     for (const auto& ring : rings) {
         SCOPED_TRACE(ring.name);
@@ -51,8 +61,21 @@ TEST(RimFilterTest, PassesOverOnlyChordsThatPaintNothingUncovered) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const double r = std::hypot(x - cx, y - cy);
-                if (r >= ring.inner && r <= ring.outer && numbers() % ring.bare_one_in == 0) {
+                const bool in_ring =
+                    r >= ring.inner && r <= ring.outer && numbers() % ring.bare_one_in == 0;
+                const bool far_out = r >= ring.outermost && numbers() % 40 == 0;
+                if (in_ring || far_out) {
                     putpixel(target.get(), x, y, other);
+                }
+            }
+        }
+        // The uncovered pixels the filter keeps, nearer than its outer bound.
+        std::vector<std::pair<int, int>> kept;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (getpixel(target.get(), x, y) != white &&
+                    std::hypot(x - cx, y - cy) < ring.outermost) {
+                    kept.emplace_back(x, y);
                 }
             }
         }
@@ -65,7 +88,8 @@ TEST(RimFilterTest, PassesOverOnlyChordsThatPaintNothingUncovered) {
         // truncated toward zero, as a vertex is: less than sqrt(2) away.
         constexpr double wobble = 0.3;
         const double nearest = distance - wobble - std::numbers::sqrt2 - 0.01;
-        RimFilter rim(mask, cx, cy, nearest, 2.0 * half_length - 4.0, first_normal, step);
+        RimFilter rim(mask, cx, cy, nearest, ring.outermost, 2.0 * half_length - 4.0,
+                      first_normal, step);
 
         int passed_over = 0;
         int painting = 0;
@@ -83,7 +107,10 @@ TEST(RimFilterTest, PassesOverOnlyChordsThatPaintNothingUncovered) {
             const auto [x2, y2] = end(half_length);
             blit(target.get(), scratch.get(), 0, 0, 0, 0, width, height);
             line(scratch.get(), x1, y1, x2, y2, white);
-            const bool paints = !first_difference(scratch.get(), target.get()).empty();
+            const bool paints = std::any_of(kept.begin(), kept.end(), [&](auto p) {
+                return getpixel(scratch.get(), p.first, p.second) !=
+                       getpixel(target.get(), p.first, p.second);
+            });
             painting += paints;
             if (!rim.may_paint(c, x1, y1, x2, y2)) {
                 ++passed_over;

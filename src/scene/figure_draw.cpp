@@ -21,9 +21,12 @@
 //      chords are selected against the bounds of the uncovered region, each skipped unless it
 //      nears an open block, and walked through the open tiles only.
 //   4. The rim. Where what is uncovered lies all round the centre (the rim of an odd figure's
-//      hole, which every chord of the nearest pair touches and few paint), every selected chord
-//      is looked at, one after another, and walked only where the rim filter (rim_filter.h), from
-//      its exact distance from the centre, finds an uncovered pixel it may paint.
+//      hole, which every chord of the nearest pair touches and few paint), the uncovered pixels
+//      far from the rim are settled first, each on its own: the chords that can pass through it
+//      lie in a few short runs, and the first of them found (exactly, by its path) to paint it
+//      settles it. Then every selected chord is looked at, one after another, and walked only
+//      where the rim filter (rim_filter.h), from its exact distance from the centre, finds an
+//      uncovered pixel near the rim that it may paint.
 //   5. Early out: the draw ends once nothing is uncovered, or no further pair can land.
 #include "scene/figure_draw.h"
 
@@ -34,6 +37,7 @@
 
 #include <allegro.h>
 
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -43,6 +47,10 @@ namespace {
 // Every pixel a chord paints lies within this of its ideal line (ChordSelection::path_slack): the
 // selection against a rectangle may rest on that and no more.
 constexpr double selection_slack = ChordSelection::path_slack;
+
+// An uncovered pixel at least this much farther from the centre than the rim (and at least twice
+// as far) is settled on its own: few enough chords pass through it.
+constexpr double far_from_rim = 32.0;
 
 // The ideal distance from the centre of the chords that pass nearest it: |cos(m angle_step / 2)|
 // is least for the spans nearest n / 2.
@@ -152,11 +160,17 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
         }
         return;
     }
+    // Far from the rim an uncovered pixel is crossed by the chords of two narrow runs only, and
+    // is settled on its own; left to the filter, one such pixel would let through most chords
+    // that point its way.
+    const double far = std::max(2.0 * nearest, nearest + far_from_rim);
+    const double outermost =
+        settle_far_pixels(m, far) ? far : std::numeric_limits<double>::infinity();
     // The ideal chord's length, less a pixel for rounding (the filter allows for the truncation).
     const double radius = figure_.radius();
     const double shortest =
         2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;
-    RimFilter rim(coverage_, figure_.center_x(), figure_.center_y(), nearest, shortest,
+    RimFilter rim(coverage_, figure_.center_x(), figure_.center_y(), nearest, outermost, shortest,
                   selection_.pair_normal(m, 0), figure_.angle_step());
     // Painted pixels are forgotten this often: the filter keeps too many until then.
     const long refresh_every = std::max(64L, count / 128);
@@ -170,6 +184,67 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
             offer(chord);
         } else {
             ++counts_.chords_offered;
+        }
+    }
+}
+
+bool FigureDraw::settle_far_pixels(int m, double far) {
+    // Gathered first: painting a pixel changes the mask being read.
+    std::array<Pixel, far_pixel_capacity> pixels;
+    long count = 0;
+    bool overflow = false;
+    const double cx = figure_.center_x();
+    const double cy = figure_.center_y();
+    coverage_.for_each_open_pixel([&](int x, int y) {
+        if (std::hypot(x - cx, y - cy) < far) {
+            return;
+        }
+        if (count == far_pixel_capacity) {
+            overflow = true;
+            return;
+        }
+        pixels[static_cast<unsigned long>(count++)] = {x, y};
+    });
+    if (overflow) {
+        return false;  // the rim filter keeps them all
+    }
+    for (long i = 0; i < count && !coverage_.done(); ++i) {
+        settle(m, pixels[static_cast<unsigned long>(i)]);
+    }
+    return true;
+}
+
+void FigureDraw::settle(int m, const Pixel& p) {
+    // Only the chords of the runs can paint the pixel (the selection's slack bounds how far a
+    // painted pixel strays from its chord's ideal line); the first found to paint it settles it.
+    // Most runs' middles pass through it, so the search starts there.
+    const PixelRect pixel{p.x, p.y, p.x, p.y};
+    const ChordSelection::Runs through =
+        selection_.pair_crossing(m, spans_, pixel, selection_slack);
+    for (int r = 0; r < through.count; ++r) {
+        const ChordSelection::Run run = through.run[static_cast<unsigned>(r)];
+        const long middle = run.first + (run.last - run.first) / 2;
+        const long length = run.last - run.first + 1;
+        // The middle, then a chord each side of it in turn.
+        for (long k = 0; k < 2 * length; ++k) {
+            const long c = middle + (k % 2 == 0 ? k / 2 : -(k + 1) / 2);
+            if (c < run.first || c > run.last) {
+                continue;
+            }
+            ++counts_.chords_offered;
+            const ChordSelection::Chord chord = selection_.pair_chord(m, c);
+            const int x1 = x_[chord.from];
+            const int y1 = y_[chord.from];
+            const int x2 = x_[chord.to];
+            const int y2 = y_[chord.to];
+            if (pen_.hands_to_library(x1, y1, x2, y2)) {
+                // Beyond the path's known range: the library draws it, whole.
+                pen_.line(x1, y1, x2, y2);
+            } else if (line_path::lands(x1, y1, x2, y2, pixel)) {
+                // The chord paints this pixel: a line of one pixel stores just that.
+                pen_.line(p.x, p.y, p.x, p.y, coverage_, pixel);
+                return;
+            }
         }
     }
 }

@@ -33,10 +33,18 @@ public:
 private:
     void draw_pair(int m);
     void draw_rim(int m, const ChordSelection::Runs& chords);
+    struct Pixel {
+        int x;
+        int y;
+    };
+    bool settle_far_pixels(int m, double far);
+    void settle(int m, const Pixel& p);
     ChordSelection::Runs select(int m);
     void offer(const ChordSelection::Chord& chord);
     void probe_if_due();
     void check_dropped(int m, const ChordSelection::Runs& chords) const;
+
+    static constexpr long far_pixel_capacity = 4096;
 
     const PulsingPolygon& figure_;
     BITMAP* target_;

@@ -18,7 +18,7 @@ constexpr double distance_slack = 0.01;
 }  // namespace
 
 RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, double nearest,
-                     double shortest, double first_normal, double angle_step)
+                     double outermost, double shortest, double first_normal, double angle_step)
     : center_x_(center_x),
       center_y_(center_y),
       first_normal_(first_normal - std::floor(first_normal / turn) * turn),
@@ -30,7 +30,7 @@ RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, d
         const double dx = x - center_x;
         const double dy = y - center_y;
         const double distance = std::hypot(dx, dy);
-        if (distance < innermost) {
+        if (distance < innermost || distance >= outermost) {
             return;
         }
         if (count_ == capacity) {

@@ -26,16 +26,18 @@ class CoverageMask;
 class RimFilter {
 public:
     // Whether the filter can save more than it costs on a circle of this many chords, none nearer
-    // the centre than `nearest`. Below 4096 chords its own work whatever it saves (a bound for each
-    // of its directions, each over the directions within reach) is more than the walks it can
-    // save; and where the chords may pass through the centre no pixel lies out of their reach.
-    static bool pays(long chords, double nearest) { return chords >= 4096 && nearest > 0.5; }
+    // the centre than `nearest`. Its own work (each uncovered pixel's direction, a bound for each
+    // direction) is about that of walking a few hundred chords: below 1024 chords it would save
+    // little (at 3153 it saves a sixth of the draw's instructions). Where the chords may pass
+    // through the centre no pixel lies out of their reach.
+    static bool pays(long chords, double nearest) { return chords >= 1024 && nearest > 0.5; }
 
-    // The uncovered pixels of the mask, round the centre, for the chords of one circle: chord c's
-    // ideal normal points at first_normal + c angle_step; no chord lies nearer the centre than
-    // nearest, or is shorter than shortest.
+    // The uncovered pixels of the mask nearer the centre than `outermost`, for the chords of one
+    // circle: chord c's ideal normal points at first_normal + c angle_step; no chord lies nearer
+    // the centre than nearest, or is shorter than shortest. The pixels from `outermost` out are
+    // not the filter's to keep: the caller settles them some other way.
     RimFilter(const CoverageMask& coverage, int center_x, int center_y, double nearest,
-              double shortest, double first_normal, double angle_step);
+              double outermost, double shortest, double first_normal, double angle_step);
     RimFilter(const RimFilter&) = delete;
     RimFilter& operator=(const RimFilter&) = delete;
 
@@ -43,8 +45,9 @@ public:
     // them, which only lets more chords through.
     void refresh(const CoverageMask& coverage);
 
-    // Whether chord c, from (x1, y1) to (x2, y2), may paint an uncovered pixel: never false where
-    // it can. Chords taken in the order of their normals share the work of a bucket.
+    // Whether chord c, from (x1, y1) to (x2, y2), may paint an uncovered pixel nearer than
+    // `outermost`: never false where it can. Chords taken in the order of their normals share the
+    // work of a bucket.
     bool may_paint(long c, int x1, int y1, int x2, int y2);
 
 private:
