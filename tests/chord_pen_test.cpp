@@ -105,6 +105,54 @@ TEST_P(ChordPenTest, RandomSegmentsAroundTheClipRectangle) {
     }
 }
 
+// Told where the colour is already (a covered rectangle but for a hole in it), the pen leaves those
+// pixels as they are and paints the rest of the path exactly as the library does: the library's
+// pixels outside, the wiped bitmap's inside.
+TEST_P(ChordPenTest, LeavesACoveredRectangleButItsHoleAlone) {
+    const ClipRect clip{0, 0, width - 1, height - 1};
+    const struct {
+        const char* name;
+        PixelRect covered;
+        PixelRect hole;
+    } cases[] = {
+        {"a covered rectangle", {10, 8, 50, 40}, {0, 0, -1, -1}},
+        {"with a hole", {10, 8, 50, 40}, {26, 20, 34, 27}},
+        {"the whole bitmap, but for one pixel", {0, 0, width - 1, height - 1}, {31, 23, 31, 23}},
+        {"nothing covered", {0, 0, -1, -1}, {0, 0, -1, -1}},
+    };
+    const auto left_alone = [](const auto& c, int x, int y) {
+        const auto in = [&](const PixelRect& r) {
+            return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+        };
+        return in(c.covered) && !in(c.hole);
+    };
+    int case_number = 100;
+    for (const auto& c : cases) {
+        const std::uint64_t case_seed = seed(++case_number);
+        SCOPED_TRACE(testing::Message() << c.name << ", seed " << case_seed);
+        RandomSegments segments(case_seed, clip);
+        int painted_outside = 0;
+        for (int i = 0; i < 600; ++i) {
+            const Segment s = i % 10 == 0 ? segments.far() : segments.near();
+            const int colour = segments.colour();
+            wipe(pen_bitmap_.get());
+            wipe(library_bitmap_.get());
+            ChordPen(pen_bitmap_.get(), colour).line(s.x1, s.y1, s.x2, s.y2, c.covered, c.hole);
+            line(library_bitmap_.get(), s.x1, s.y1, s.x2, s.y2, colour);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const int expected =
+                        left_alone(c, x, y) ? 0 : getpixel(library_bitmap_.get(), x, y);
+                    ASSERT_EQ(getpixel(pen_bitmap_.get(), x, y), expected)
+                        << "segment " << s << " at (" << x << ", " << y << ")";
+                    painted_outside += !left_alone(c, x, y) && expected != 0;
+                }
+            }
+        }
+        EXPECT_GT(painted_outside, 0);
+    }
+}
+
 // The pen hands segments past ±2^28 to the library; at and just inside that limit it draws them
 // itself, every step of the path in 64-bit arithmetic, and must still match.
 TEST_P(ChordPenTest, SegmentsAtThePensCoordinateLimit) {

@@ -26,15 +26,6 @@ std::string text(const PixelRect& r) {
            std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
 }
 
-bool empty(const PixelRect& r) {
-    return r.right < r.left || r.bottom < r.top;
-}
-
-bool inside(const PixelRect& inner, const PixelRect& outer) {
-    return empty(inner) || (inner.left >= outer.left && inner.top >= outer.top &&
-                            inner.right <= outer.right && inner.bottom <= outer.bottom);
-}
-
 // The bounds of the pixels of the clip rectangle that do not hold `value`, to the tile: what
 // open_bounds() must give, worked out from the bitmap.
 PixelRect uncovered_tiles(BITMAP* b, int value) {
@@ -131,10 +122,10 @@ TEST_P(CoverageMaskTest, LinesThroughOneMaskPaintWhatTheLibraryPaintsAsTheBounds
                     << hex(colour);
                 // The bounds only shrink, and to exactly the tiles still open.
                 const PixelRect shrunk = mask.open_bounds();
-                ASSERT_TRUE(inside(shrunk, bounds)) << text(shrunk) << " outside " << text(bounds);
+                ASSERT_TRUE(shrunk.within(bounds)) << text(shrunk) << " outside " << text(bounds);
                 const PixelRect expected =
                     uncovered_tiles(pen_bitmap_.get(), static_cast<int>(pen.value()));
-                if (!empty(expected) || !empty(shrunk)) {
+                if (!expected.empty() || !shrunk.empty()) {
                     ASSERT_EQ(text(shrunk), text(expected)) << "after line " << i;
                 }
                 bounds = shrunk;
@@ -170,7 +161,7 @@ TEST_P(CoverageMaskTest, DoneExactlyWhenTheClipRectangleHoldsOnlyTheColour) {
     EXPECT_FALSE(mask.done());
     pen.line(50, 0, 50, 40, mask, bounds);
     EXPECT_TRUE(mask.done());
-    EXPECT_TRUE(empty(mask.open_bounds()));
+    EXPECT_TRUE(mask.open_bounds().empty());
     EXPECT_EQ(getpixel(pen_bitmap_.get(), 50, 20), white);
     EXPECT_EQ(getpixel(pen_bitmap_.get(), 50, 21), other);
 

@@ -89,6 +89,12 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 EXPECT_LE(counts.pixels_written,
                           windows_before_coverage * area +
                               CoverageMask::tile_size * counts.tile_stretches);
+                // From 1000 vertices on, the whole chords pass over the covered core, which
+                // holds the window's middle long before the rest is covered: without it they
+                // write up to 8.8 windows, with it under 6.6.
+                if (vertices >= 1000) {
+                    EXPECT_LE(counts.pixels_written, 7 * area);
+                }
                 EXPECT_LE(counts.probes, probes_before_coverage);
                 EXPECT_GT(counts.pixels_written, 0);
                 EXPECT_FALSE(blank(target.get()));

@@ -7,20 +7,25 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 namespace {
 
 using namespace line_path;
 
-// Writes every step of the path that lands.
+// Writes the steps of the path from first to last.
 template <bool XMajor, int Bytes>
-void write_all(BITMAP* target, std::uint32_t value, const Path& path, ChordPen::Counts& counts) {
-    counts.pixels_written += static_cast<long>(path.steps.last - path.steps.first + 1);
+void write_steps(BITMAP* target, std::uint32_t value, const Path& path, const Steps& steps,
+                 ChordPen::Counts& counts) {
+    if (steps.empty()) {
+        return;
+    }
+    counts.pixels_written += static_cast<long>(steps.count());
     unsigned char* const* const rows = target->line;
     const Stride stride(path);
-    Position at = position_at(path, path.steps.first);
-    for (Wide k = path.steps.first; k <= path.steps.last; ++k) {
+    Position at = position_at(path, steps.first);
+    for (Wide k = steps.first; k <= steps.last; ++k) {
         const Wide x = XMajor ? at.along : at.across;
         const Wide y = XMajor ? at.across : at.along;
         PixelStore<Bytes>::store(rows[y] + x * Bytes, value);
@@ -170,7 +175,27 @@ void ChordPen::walk(int x1, int y1, int x2, int y2, const PixelRect& within, con
 
 void ChordPen::line(int x1, int y1, int x2, int y2) {
     walk(x1, y1, x2, y2, clip_, [&]<bool XMajor, int Bytes>(const Path& path) {
-        write_all<XMajor, Bytes>(target_, value_, path, counts_);
+        write_steps<XMajor, Bytes>(target_, value_, path, path.steps, counts_);
+    });
+}
+
+void ChordPen::line(int x1, int y1, int x2, int y2, const PixelRect& covered,
+                    const PixelRect& hole) {
+    assert(covered.within(clip_) && (covered.empty() || hole.within(covered)));
+    walk(x1, y1, x2, y2, clip_, [&]<bool XMajor, int Bytes>(const Path& path) {
+        // A rectangle is convex: the steps in it are one run, and those in the hole one run
+        // within that. Each comes from the same segment's path, so the steps count alike.
+        const Steps skipped = landing_path(x1, y1, x2, y2, covered).steps;
+        if (skipped.empty()) {
+            write_steps<XMajor, Bytes>(target_, value_, path, path.steps, counts_);
+            return;
+        }
+        write_steps<XMajor, Bytes>(target_, value_, path, {path.steps.first, skipped.first - 1},
+                                   counts_);
+        write_steps<XMajor, Bytes>(target_, value_, path, landing_path(x1, y1, x2, y2, hole).steps,
+                                   counts_);
+        write_steps<XMajor, Bytes>(target_, value_, path, {skipped.last + 1, path.steps.last},
+                                   counts_);
     });
 }
 

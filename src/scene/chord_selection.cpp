@@ -77,7 +77,7 @@ ChordSelection::Runs ChordSelection::all(int span) const {
 ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, double slack) const {
     Runs runs;
     const long count = static_cast<long>(vertex_count_) - span;
-    if (count <= 0 || span < 0 || rect.right < rect.left || rect.bottom < rect.top) {
+    if (count <= 0 || span < 0 || rect.empty()) {
         return runs;
     }
     // The disc around the rectangle, relative to the figure's centre.

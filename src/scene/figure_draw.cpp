@@ -16,7 +16,9 @@
 //      diameter outward, since those chords cross the whole target and fill it first.
 //   2. Whole chords. Each pair's chords in a spread order (SpreadOrder), so that those offered so
 //      far cover every direction and the window fills after a number of chords set by its size,
-//      each written whole where it lands, until a probe finds the target covered.
+//      each written whole where it lands, until a probe finds the target covered. The middle of
+//      the window fills first: each chord passes over the covered core (covered_core.h), grown
+//      at every probe over what it reads to hold the colour.
 //   3. Coverage. The coverage mask is built once, from every pixel; from then on each pair's
 //      chords are selected against the bounds of the uncovered region, each skipped unless it
 //      nears an open block, and walked through the open tiles only.
@@ -76,10 +78,10 @@ long first_probe(const ChordPen& pen) {
                : std::numeric_limits<long>::max();
 }
 
-[[maybe_unused]] bool within(const PixelRect& inner, const PixelRect& outer) {
-    return inner.right < inner.left || inner.bottom < inner.top ||
-           (inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-            inner.bottom <= outer.bottom);
+// The square round a disc.
+PixelRect box_around(const CoverageMask::Disc& disc) {
+    const int reach = static_cast<int>(std::ceil(disc.radius));
+    return {disc.x - reach, disc.y - reach, disc.x + reach, disc.y + reach};
 }
 
 }  // namespace
@@ -102,6 +104,7 @@ FigureDraw::FigureDraw(const PulsingPolygon& figure, BITMAP* target)
       // never find the target covered; the disc errs wide, which only delays the coverage.
       hole_{figure.center_x(), figure.center_y(),
             nearest_chord_distance(n_, selection_) + ChordSelection::path_slack},
+      core_(figure.center_x(), figure.center_y(), pen_.clip(), box_around(hole_)),
       next_probe_(first_probe(pen_)),
       probe_every_(next_probe_ / 4) {}
 
@@ -113,7 +116,7 @@ DrawCounts FigureDraw::run() {
             break;
         }
         draw_pair(m);
-        assert(!coverage_.built() || within(coverage_.open_bounds(), uncovered_));
+        assert(!coverage_.built() || coverage_.open_bounds().within(uncovered_));
     }
     const ChordPen::Counts& pen = pen_.counts();
     counts_.lines_walked = pen.lines_walked;
@@ -270,7 +273,7 @@ void FigureDraw::offer(const ChordSelection::Chord& chord) {
     const int x2 = x_[chord.to];
     const int y2 = y_[chord.to];
     if (!coverage_.built()) {
-        pen_.line(x1, y1, x2, y2);
+        pen_.line(x1, y1, x2, y2, core_.covered(), core_.hole());
         probe_if_due();
         return;
     }
@@ -288,6 +291,8 @@ void FigureDraw::probe_if_due() {
         return;
     }
     next_probe_ += probe_every_;
+    // What the pen has written since the last probe may let the core grow.
+    core_.grow(target_, pen_.bytes_per_pixel(), pen_.value());
     ++counts_.probes;
     if (CoverageMask::looks_covered(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value(),
                                     hole_)) {

@@ -3,6 +3,7 @@
 #include "scene/chord_pen.h"
 #include "scene/chord_selection.h"
 #include "scene/coverage_mask.h"
+#include "scene/covered_core.h"
 #include "scene/pixel_rect.h"
 
 struct BITMAP;
@@ -61,6 +62,7 @@ private:
     PixelRect uncovered_;
     // The disc round an odd figure's hole, which no chord paints: probes pass over it.
     CoverageMask::Disc hole_;
+    CoveredCore core_;
     long next_probe_;
     long probe_every_;
     DrawCounts counts_;

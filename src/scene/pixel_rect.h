@@ -1,9 +1,22 @@
 #pragma once
 
+#include <algorithm>
+
 // A rectangle of pixels, inclusive on every side; empty when right < left or bottom < top.
 struct PixelRect {
     int left;
     int top;
     int right;
     int bottom;
+
+    bool empty() const { return right < left || bottom < top; }
+    // Every pixel of this one lies in `outer` (so does every pixel of an empty one).
+    bool within(const PixelRect& outer) const {
+        return empty() || (left >= outer.left && top >= outer.top && right <= outer.right &&
+                           bottom <= outer.bottom);
+    }
+    PixelRect intersection(const PixelRect& other) const {
+        return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                std::min(bottom, other.bottom)};
+    }
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "scene/pixel_rect.h"
+
+#include <cstdint>
+
+struct BITMAP;
+
+// The covered core: a rectangle round the figure's centre whose every pixel, but for those of the
+// hole box, is known to hold the chords' value, read from the target. The chords of the pairs
+// nearest the centre cross it again and again long before the rest of the window is covered;
+// while whole chords are written, the steps of each that fall in the core (one run along the
+// path, and the hole box's one run within it) can go unwritten, since storing the value again
+// changes nothing.
+//
+// It only grows, a ring at a time outward, and only over pixels read and found to hold the value:
+// pixels that hold it never change again (every chord stores that one value).
+class CoveredCore {
+public:
+    // A core round (center_x, center_y) within `clip`; `hole` (inclusive, possibly empty, within
+    // the clip) is never claimed: the core, once it has any pixel, holds it whole.
+    CoveredCore(int center_x, int center_y, const PixelRect& clip, const PixelRect& hole);
+
+    // Reads rings of pixels beyond the core, of the memory bitmap's `bytes` bytes a pixel, and
+    // takes each in while every pixel of it holds `value`.
+    void grow(BITMAP* target, int bytes, std::uint32_t value);
+
+    // The core (empty until it has grown) and the hole box within it.
+    const PixelRect& covered() const { return covered_; }
+    const PixelRect& hole() const { return hole_; }
+
+private:
+    // The core is the whole clip rectangle: nothing is left to grow over.
+    bool whole() const;
+    PixelRect square(int half) const;
+
+    int center_x_;
+    int center_y_;
+    PixelRect clip_;
+    PixelRect hole_;
+    PixelRect covered_;
+    // The half side of the square round the centre that, cut to the clip, is the core; -1 while
+    // it is empty.
+    int half_;
+};
