@@ -10,10 +10,6 @@
 #include <cmath>
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 constexpr int tile_size = CoverageMask::tile_size;
@@ -31,23 +27,11 @@ long blocks_across(long tiles) {
 // value.
 template <int Bytes>
 std::uint64_t row_to_paint(const unsigned char* row, int first, int count, std::uint32_t value) {
-#if defined(__SSE2__)
-    if constexpr (Bytes == 4) {
-        if (count == tile_size) {
-            // A whole tile's row at 32 bits, the program's usual depth, in a few instructions
-            // rather than a few a pixel: each lane all ones where its pixel holds the value.
-            const unsigned char* const at = row + static_cast<std::ptrdiff_t>(first) * Bytes;
-            const __m128i wanted = _mm_set1_epi32(static_cast<int>(value));
-            const __m128i low = _mm_cmpeq_epi32(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
-            const __m128i high = _mm_cmpeq_epi32(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), wanted);
-            const int held = _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(low, high),
-                                                               _mm_setzero_si128()));
-            return static_cast<std::uint64_t>(~held & 0xff);
-        }
+    if (count == tile_size) {
+        const unsigned held =
+            holding_of_eight<Bytes>(row + static_cast<std::ptrdiff_t>(first) * Bytes, value);
+        return ~held & 0xffu;
     }
-#endif
     std::uint64_t bits = 0;
     for (int c = 0; c < count; ++c) {
         const unsigned char* const at = row + static_cast<std::ptrdiff_t>(first + c) * Bytes;

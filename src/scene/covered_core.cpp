@@ -15,7 +15,13 @@ constexpr int ring = 4;
 
 template <int Bytes>
 bool row_holds(const unsigned char* row, int left, int right, std::uint32_t value) {
-    for (int x = left; x <= right; ++x) {
+    int x = left;
+    for (; x + 7 <= right; x += 8) {
+        if (holding_of_eight<Bytes>(row + static_cast<std::ptrdiff_t>(x) * Bytes, value) != 0xffu) {
+            return false;
+        }
+    }
+    for (; x <= right; ++x) {
         if (PixelStore<Bytes>::load(row + static_cast<std::ptrdiff_t>(x) * Bytes) != value) {
             return false;
         }

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The fast draws store pixel values straight into a bitmap's rows. That leaves exactly what the
 // library's putpixel would only on a memory bitmap (a video or system bitmap may need the driver
 // to see every write), in the solid drawing mode (the others read the target or a pattern), with
@@ -56,6 +60,28 @@ private:
     using Word = std::conditional_t<
         bytes == 1, std::uint8_t, std::conditional_t<bytes == 2, std::uint16_t, std::uint32_t>>;
 };
+
+// Bit c set for every pixel c of the eight from `at` on that holds `value`. At 32 bits, the
+// program's usual depth, in two SSE2 loads rather than a comparison a pixel.
+template <int Bytes>
+unsigned holding_of_eight(const unsigned char* at, std::uint32_t value) {
+#if defined(__SSE2__)
+    if constexpr (Bytes == 4) {
+        const __m128i wanted = _mm_set1_epi32(static_cast<int>(value));
+        const __m128i low =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
+        const __m128i high =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), wanted);
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128())));
+    }
+#endif
+    unsigned bits = 0;
+    for (int c = 0; c < 8; ++c) {
+        bits |= unsigned{PixelStore<Bytes>::load(at + c * Bytes) == value} << c;
+    }
+    return bits;
+}
 
 // Calls `body.template operator()<Bytes>()` with the bytes of a pixel (1 to 4) known at compile
 // time, so that each depth gets a loop of its own.
