@@ -177,16 +177,23 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
                   selection_.pair_normal(m, 0), figure_.angle_step());
     // Painted pixels are forgotten this often: the filter keeps too many until then.
     const long refresh_every = std::max(64L, count / 128);
-    for (long place = 0; place < count && !coverage_.done(); ++place) {
-        if (place % refresh_every == refresh_every - 1) {
-            rim.refresh(coverage_);
-        }
-        const long c = chords.at(place);
-        const ChordSelection::Chord chord = selection_.pair_chord(m, c);
-        if (rim.may_paint(c, x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to])) {
-            offer(chord);
-        } else {
-            ++counts_.chords_offered;
+    long until_refresh = refresh_every;
+    for (int r = 0; r < chords.count && !coverage_.done(); ++r) {
+        const ChordSelection::Run run = chords.run[static_cast<unsigned>(r)];
+        for (long c = run.first; c <= run.last; ++c) {
+            if (--until_refresh == 0) {
+                rim.refresh(coverage_);
+                until_refresh = refresh_every;
+                if (coverage_.done()) {
+                    break;
+                }
+            }
+            const ChordSelection::Chord chord = selection_.pair_chord(m, c);
+            if (rim.may_paint(c, x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to])) {
+                offer(chord);
+            } else {
+                ++counts_.chords_offered;
+            }
         }
     }
 }

@@ -15,6 +15,12 @@ constexpr double turn = 2.0 * std::numbers::pi;
 // this much sooner.
 constexpr double distance_slack = 0.01;
 
+// Where an angle lies in its turn, from 0 up to 1.
+double fraction_of_turn(double angle) {
+    const double turns = angle / turn;
+    return turns - std::floor(turns);
+}
+
 }  // namespace
 
 RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, double nearest,
@@ -38,7 +44,7 @@ RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, d
             return;
         }
         pixels_[static_cast<unsigned>(count_++)] = {x, y, static_cast<float>(distance),
-                                                    bucket_of(std::atan2(dy, dx))};
+                                                    bucket_at(fraction_of_turn(std::atan2(dy, dx)))};
         farthest = std::max(farthest, distance);
     });
     // The chords' own normals stray from their ideal ones by the truncation of their vertices,
@@ -62,14 +68,13 @@ RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, d
     refresh(coverage);
 }
 
-int RimFilter::bucket_of(double angle) const {
-    const double turns = angle / turn;
-    const double fraction = turns - std::floor(turns);
+int RimFilter::bucket_at(double fraction) {
     return std::min(static_cast<int>(fraction * buckets), buckets - 1);
 }
 
 void RimFilter::refresh(const CoverageMask& coverage) {
     reach_.fill(std::numeric_limits<float>::quiet_NaN());
+    same_to_ = same_from_;
     if (overflow_) {
         return;  // every chord goes through
     }
@@ -107,23 +112,16 @@ float RimFilter::reach_of(int bucket) {
     return reach;
 }
 
-bool RimFilter::may_paint(long c, int x1, int y1, int x2, int y2) {
-    if (overflow_) {
-        return true;
-    }
-    const double bound =
-        static_cast<double>(reach_of(bucket_of(first_normal_ + static_cast<double>(c) * angle_step_))) +
-        0.5 + distance_slack;
-    if (bound < 0.0) {
-        return false;  // d, a distance, is never below it
-    }
-    // d <= bound, in squares: d = |cross| / length.
-    const std::int64_t ax = std::int64_t{x1} - center_x_;
-    const std::int64_t ay = std::int64_t{y1} - center_y_;
-    const std::int64_t bx = std::int64_t{x2} - center_x_;
-    const std::int64_t by = std::int64_t{y2} - center_y_;
-    const auto cross = static_cast<double>(ax * by - ay * bx);
-    const auto dx = static_cast<double>(bx - ax);
-    const auto dy = static_cast<double>(by - ay);
-    return cross * cross <= bound * bound * (dx * dx + dy * dy);
+void RimFilter::enter_bucket_of(long c) {
+    // Chords taken in order share a bucket for a run: its bound, and where the run ends. The end
+    // is rounded down, so that no chord past the bucket's edge by more than the rounding of the
+    // angles (which the stray of the normals allows for) is in the run.
+    const double fraction =
+        fraction_of_turn(first_normal_ + static_cast<double>(c) * angle_step_);
+    const int bucket = bucket_at(fraction);
+    const double to_edge =
+        (static_cast<double>(bucket + 1) / buckets - fraction) * turn / angle_step_;
+    same_from_ = c;
+    same_to_ = c + std::max(1L, static_cast<long>(std::min(to_edge, 1e9)));
+    same_bound_ = static_cast<double>(reach_of(bucket)) + 0.5 + distance_slack;
 }

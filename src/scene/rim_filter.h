@@ -48,7 +48,26 @@ public:
     // Whether chord c, from (x1, y1) to (x2, y2), may paint an uncovered pixel nearer than
     // `outermost`: never false where it can. Chords taken in the order of their normals share the
     // work of a bucket.
-    bool may_paint(long c, int x1, int y1, int x2, int y2);
+    bool may_paint(long c, int x1, int y1, int x2, int y2) {
+        if (overflow_) {
+            return true;
+        }
+        if (c < same_from_ || c >= same_to_) {
+            enter_bucket_of(c);
+        }
+        if (same_bound_ < 0.0) {
+            return false;  // d, a distance, is never below it
+        }
+        // d <= bound, in squares: d = |cross| / length.
+        const std::int64_t ax = std::int64_t{x1} - center_x_;
+        const std::int64_t ay = std::int64_t{y1} - center_y_;
+        const std::int64_t bx = std::int64_t{x2} - center_x_;
+        const std::int64_t by = std::int64_t{y2} - center_y_;
+        const auto cross = static_cast<double>(ax * by - ay * bx);
+        const auto dx = static_cast<double>(bx - ax);
+        const auto dy = static_cast<double>(by - ay);
+        return cross * cross <= same_bound_ * same_bound_ * (dx * dx + dy * dy);
+    }
 
 private:
     // Few enough that working out a bucket's bound, over the buckets within reach, costs less
@@ -63,9 +82,12 @@ private:
         std::int32_t bucket;
     };
 
-    int bucket_of(double angle) const;
+    // The bucket of a direction that lies this far into its turn.
+    static int bucket_at(double fraction);
     // The largest p . u an uncovered pixel can have for a chord whose normal lies in the bucket.
     float reach_of(int bucket);
+    // Makes chord c's bucket the one that may_paint() works with.
+    void enter_bucket_of(long c);
 
     int center_x_;
     int center_y_;
@@ -85,4 +107,9 @@ private:
     std::array<float, buckets + 1> cosine_;
     // reach_of() each bucket, once worked out since the last refresh; NaN until then.
     std::array<float, buckets> reach_;
+    // The chords from same_from_ up to same_to_ lie in one bucket: the largest distance from the
+    // centre a chord there may have and still paint a pixel the filter keeps.
+    long same_from_ = 0;
+    long same_to_ = 0;
+    double same_bound_ = 0.0;
 };
