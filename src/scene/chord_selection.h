@@ -78,6 +78,9 @@ public:
     // Where the normal of chord c of the circle of spans m and n - m points, towards the chord.
     double pair_normal(int m, long c) const;
 
+    // The number of chords in that circle: n, or n / 2 where both spans are n / 2.
+    long pair_count(int m) const { return 2 * m == vertex_count_ ? m : vertex_count_; }
+
     // Chord c of the circle of spans m and n - m: its two vertices, lower first.
     struct Chord {
         int from;

@@ -218,16 +218,21 @@ bool FigureDraw::settle_far_pixels(int m, double far) {
     if (overflow) {
         return false;  // the rim filter keeps them all
     }
+    long unsettled = 0;
     for (long i = 0; i < count && !coverage_.done(); ++i) {
-        settle(m, pixels[static_cast<unsigned long>(i)]);
+        const Pixel& p = pixels[static_cast<unsigned long>(i)];
+        if (!settle(m, p) && unsettled++ < 4) {
+            check_unsettled(m, p);
+        }
     }
     return true;
 }
 
-void FigureDraw::settle(int m, const Pixel& p) {
+bool FigureDraw::settle(int m, const Pixel& p) {
     // Only the chords of the runs can paint the pixel (the selection's slack bounds how far a
-    // painted pixel strays from its chord's ideal line); the first found to paint it settles it.
-    // Most runs' middles pass through it, so the search starts there.
+    // painted pixel strays from its chord's ideal line); the first found to paint it settles it,
+    // and where none does, no chord of the circle paints it. Most runs' middles pass through it,
+    // so the search starts there.
     const PixelRect pixel{p.x, p.y, p.x, p.y};
     const ChordSelection::Runs through =
         selection_.pair_crossing(m, spans_, pixel, selection_slack);
@@ -253,10 +258,11 @@ void FigureDraw::settle(int m, const Pixel& p) {
             } else if (line_path::lands(x1, y1, x2, y2, pixel)) {
                 // The chord paints this pixel: a line of one pixel stores just that.
                 pen_.line(p.x, p.y, p.x, p.y, coverage_, pixel);
-                return;
+                return true;
             }
         }
     }
+    return false;
 }
 
 ChordSelection::Runs FigureDraw::select(int m) {
@@ -308,11 +314,27 @@ void FigureDraw::probe_if_due() {
     }
 }
 
+void FigureDraw::check_unsettled(int m, const Pixel& p) const {
+#ifndef NDEBUG
+    // A far pixel that settle() left: no chord of the circle paints it.
+    const PixelRect pixel{p.x, p.y, p.x, p.y};
+    for (long c = 0; c < selection_.pair_count(m); ++c) {
+        const ChordSelection::Chord chord = selection_.pair_chord(m, c);
+        assert(pen_.hands_to_library(x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to]) ||
+               !line_path::lands(x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to],
+                                 pixel));
+    }
+#else
+    (void)m;
+    (void)p;
+#endif
+}
+
 void FigureDraw::check_dropped(int m, const ChordSelection::Runs& chords) const {
 #ifndef NDEBUG
     // A sample of the chords the selection drops: none may land where a pixel is uncovered.
     const int partner = n_ - m;
-    const long count = m == partner ? m : n_;
+    const long count = selection_.pair_count(m);
     const long step = count / 16 + 1;
     for (long c = step / 2; c < count; c += step) {
         const int span = c < partner ? m : partner;

@@ -39,11 +39,12 @@ private:
         int y;
     };
     bool settle_far_pixels(int m, double far);
-    void settle(int m, const Pixel& p);
+    bool settle(int m, const Pixel& p);
     ChordSelection::Runs select(int m);
     void offer(const ChordSelection::Chord& chord);
     void probe_if_due();
     void check_dropped(int m, const ChordSelection::Runs& chords) const;
+    void check_unsettled(int m, const Pixel& p) const;
 
     static constexpr long far_pixel_capacity = 4096;
 
