@@ -16,7 +16,7 @@ using namespace line_path;
 
 // Writes the steps of the path from first to last.
 template <bool XMajor, int Bytes>
-void write_steps(BITMAP* target, std::uint32_t value, const Path& path, const Steps& steps,
+void write_steps(BITMAP* target, std::uint32_t value, const Path& path, Steps steps,
                  ChordPen::Counts& counts) {
     if (steps.empty()) {
         return;
@@ -25,7 +25,10 @@ void write_steps(BITMAP* target, std::uint32_t value, const Path& path, const St
     unsigned char* const* const rows = target->line;
     const Stride stride(path);
     Position at = position_at(path, steps.first);
-    for (Wide k = steps.first; k <= steps.last; ++k) {
+    // Locals only: the stores go through char pointers, which may point anywhere, and would
+    // otherwise make the compiler read the bound afresh every step.
+    const Wide last = steps.last;
+    for (Wide k = steps.first; k <= last; ++k) {
         const Wide x = XMajor ? at.along : at.across;
         const Wide y = XMajor ? at.across : at.along;
         PixelStore<Bytes>::store(rows[y] + x * Bytes, value);
@@ -185,7 +188,8 @@ void ChordPen::line(int x1, int y1, int x2, int y2, const PixelRect& covered,
     walk(x1, y1, x2, y2, clip_, [&]<bool XMajor, int Bytes>(const Path& path) {
         // A rectangle is convex: the steps in it are one run, and those in the hole one run
         // within that. Each comes from the same segment's path, so the steps count alike.
-        const Steps skipped = landing_path(x1, y1, x2, y2, covered).steps;
+        const Steps skipped =
+            covered.empty() ? Steps{0, -1} : landing_path(x1, y1, x2, y2, covered).steps;
         if (skipped.empty()) {
             write_steps<XMajor, Bytes>(target_, value_, path, path.steps, counts_);
             return;
