@@ -28,7 +28,7 @@ public:
     // Whether the filter can save more than it costs on a circle of this many chords, none nearer
     // the centre than `nearest`. Its own work (each uncovered pixel's direction, a bound for each
     // direction) is about that of walking a few hundred chords: below 1024 chords it would save
-    // little (at 3153 it saves a sixth of the draw's instructions). Where the chords may pass
+    // little (at 3153 it saves a fifth of the draw's instructions). Where the chords may pass
     // through the centre no pixel lies out of their reach.
     static bool pays(long chords, double nearest) { return chords >= 1024 && nearest > 0.5; }
 
