@@ -39,8 +39,10 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -78,10 +80,18 @@ long first_probe(const ChordPen& pen) {
                : std::numeric_limits<long>::max();
 }
 
-// The square round a disc.
+// The square round a disc. One of no size a target can have (a figure of no vertices has a hole
+// of no size at all: NaN) takes in every pixel.
 PixelRect box_around(const CoverageMask::Disc& disc) {
-    const int reach = static_cast<int>(std::ceil(disc.radius));
-    return {disc.x - reach, disc.y - reach, disc.x + reach, disc.y + reach};
+    constexpr double most = 1 << 30;
+    const double reach = std::ceil(disc.radius);
+    const auto edge = [&](int centre, double offset) {
+        return static_cast<int>(std::clamp(centre + offset, double{INT_MIN}, double{INT_MAX}));
+    };
+    if (!(reach <= most)) {
+        return {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    }
+    return {edge(disc.x, -reach), edge(disc.y, -reach), edge(disc.x, reach), edge(disc.y, reach)};
 }
 
 }  // namespace
