@@ -324,15 +324,20 @@ void FigureDraw::probe_if_due() {
     }
 }
 
+bool FigureDraw::lands_nowhere_in(const ChordSelection::Chord& chord, const PixelRect& rect) const {
+    // Where the pen hands a chord to the library its path is not known here: it passes.
+    const int x1 = x_[chord.from];
+    const int y1 = y_[chord.from];
+    const int x2 = x_[chord.to];
+    const int y2 = y_[chord.to];
+    return pen_.hands_to_library(x1, y1, x2, y2) || !line_path::lands(x1, y1, x2, y2, rect);
+}
+
 void FigureDraw::check_unsettled(int m, const Pixel& p) const {
 #ifndef NDEBUG
     // A far pixel that settle() left: no chord of the circle paints it.
-    const PixelRect pixel{p.x, p.y, p.x, p.y};
     for (long c = 0; c < selection_.pair_count(m); ++c) {
-        const ChordSelection::Chord chord = selection_.pair_chord(m, c);
-        assert(pen_.hands_to_library(x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to]) ||
-               !line_path::lands(x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to],
-                                 pixel));
+        assert(lands_nowhere_in(selection_.pair_chord(m, c), {p.x, p.y, p.x, p.y}));
     }
 #else
     (void)m;
@@ -351,10 +356,7 @@ void FigureDraw::check_dropped(int m, const ChordSelection::Runs& chords) const 
         if (chords.holds(c) || !spans_.holds(span)) {
             continue;
         }
-        const ChordSelection::Chord chord = selection_.pair_chord(m, c);
-        assert(pen_.hands_to_library(x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to]) ||
-               !line_path::lands(x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to],
-                                 uncovered_));
+        assert(lands_nowhere_in(selection_.pair_chord(m, c), uncovered_));
     }
 #else
     (void)m;

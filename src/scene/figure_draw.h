@@ -43,8 +43,10 @@ private:
     ChordSelection::Runs select(int m);
     void offer(const ChordSelection::Chord& chord);
     void probe_if_due();
+    // The test builds' checks of what the draw passes over.
     void check_dropped(int m, const ChordSelection::Runs& chords) const;
     void check_unsettled(int m, const Pixel& p) const;
+    bool lands_nowhere_in(const ChordSelection::Chord& chord, const PixelRect& rect) const;
 
     static constexpr long far_pixel_capacity = 4096;
 
