@@ -121,10 +121,7 @@ TEST_P(ChordPenTest, LeavesACoveredRectangleButItsHoleAlone) {
         {"nothing covered", {0, 0, -1, -1}, {0, 0, -1, -1}},
     };
     const auto left_alone = [](const auto& c, int x, int y) {
-        const auto in = [&](const PixelRect& r) {
-            return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-        };
-        return in(c.covered) && !in(c.hole);
+        return c.covered.holds(x, y) && !c.hole.holds(x, y);
     };
     int case_number = 100;
     for (const auto& c : cases) {

@@ -20,14 +20,6 @@ constexpr int height = 90;
 constexpr PixelRect whole{0, 0, width - 1, height - 1};
 constexpr PixelRect no_hole{0, 0, -1, -1};
 
-bool same(const PixelRect& a, const PixelRect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-bool holds(const PixelRect& r, int x, int y) {
-    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-}
-
 class CoveredCoreTest : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -49,7 +41,7 @@ protected:
         const PixelRect& c = core.covered();
         for (int y = c.top; y <= c.bottom; ++y) {
             for (int x = c.left; x <= c.right; ++x) {
-                if (!holds(core.hole(), x, y) && getpixel(target_.get(), x, y) != white()) {
+                if (!core.hole().holds(x, y) && getpixel(target_.get(), x, y) != white()) {
                     return testing::AssertionFailure()
                            << "(" << x << ", " << y << ") is claimed but uncovered";
                 }
@@ -98,7 +90,7 @@ TEST_P(CoveredCoreTest, ClaimsOnlyWhatHoldsTheColour) {
         grow(core);
         EXPECT_TRUE(claims_only_covered(core));
         EXPECT_TRUE(core.covered().within(c.clip));
-        EXPECT_EQ(same(core.covered(), c.clip), c.whole_clip);
+        EXPECT_EQ(core.covered() == c.clip, c.whole_clip);
     }
 }
 
@@ -109,11 +101,11 @@ TEST_P(CoveredCoreTest, GrowsUpToAnUncoveredPixelAndPastItOncePainted) {
     ASSERT_TRUE(claims_only_covered(core));
     // Within a ring or two of it, not stopped well short.
     EXPECT_GE(core.covered().right, 80);
-    EXPECT_FALSE(holds(core.covered(), 90, 45));
+    EXPECT_FALSE(core.covered().holds(90, 45));
 
     putpixel(target_.get(), 90, 45, white());
     grow(core);
-    EXPECT_TRUE(same(core.covered(), whole));
+    EXPECT_TRUE(core.covered() == whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, CoveredCoreTest, testing::ValuesIn(colour_depths),

@@ -53,13 +53,19 @@ CoveredCore::CoveredCore(int center_x, int center_y, const PixelRect& clip, cons
     : center_x_(center_x),
       center_y_(center_y),
       clip_(clip),
-      hole_(hole.intersection(clip)),
-      covered_{0, 0, -1, -1},
-      half_(-1) {}
+      hole_(hole.intersection(clip)) {
+    // The first square holds the hole box and a ring round it, and reaches the clip rectangle.
+    const int hole_reach =
+        hole_.empty() ? 0
+                      : std::max({center_x_ - hole_.left, hole_.right - center_x_,
+                                  center_y_ - hole_.top, hole_.bottom - center_y_});
+    const int clip_distance = std::max({clip_.left - center_x_, center_x_ - clip_.right,
+                                        clip_.top - center_y_, center_y_ - clip_.bottom, 0});
+    first_half_ = std::max(hole_reach + ring, clip_distance);
+}
 
-bool CoveredCore::whole() const {
-    return !covered_.empty() && covered_.left == clip_.left && covered_.top == clip_.top &&
-           covered_.right == clip_.right && covered_.bottom == clip_.bottom;
+PixelRect CoveredCore::covered() const {
+    return half_ < 0 ? PixelRect{0, 0, -1, -1} : square(half_);
 }
 
 PixelRect CoveredCore::square(int half) const {
@@ -71,25 +77,17 @@ void CoveredCore::grow(BITMAP* target, int bytes, std::uint32_t value) {
     if (clip_.empty()) {
         return;
     }
-    // The first square holds the hole box and a ring round it, and reaches the clip rectangle.
-    const int hole_reach =
-        hole_.empty() ? 0
-                     : std::max({center_x_ - hole_.left, hole_.right - center_x_,
-                                 center_y_ - hole_.top, hole_.bottom - center_y_});
-    const int clip_distance = std::max({clip_.left - center_x_, center_x_ - clip_.right,
-                                        clip_.top - center_y_, center_y_ - clip_.bottom, 0});
-    const int first = std::max(hole_reach + ring, clip_distance);
-    while (!whole()) {
-        const int next = half_ < 0 ? first : half_ + ring;
+    // Until the core is the whole clip rectangle.
+    for (PixelRect inside = covered(); inside != clip_;) {
+        const int next = half_ < 0 ? first_half_ : half_ + ring;
         const PixelRect grown = square(next);
-        const PixelRect& inside = half_ < 0 ? hole_ : covered_;
         const bool holds = with_pixel_bytes(bytes, [&]<int Bytes>() {
-            return ring_holds<Bytes>(target, grown, inside, value);
+            return ring_holds<Bytes>(target, grown, half_ < 0 ? hole_ : inside, value);
         });
         if (!holds) {
             return;
         }
         half_ = next;
-        covered_ = grown;
+        inside = grown;
     }
 }

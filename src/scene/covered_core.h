@@ -26,20 +26,19 @@ public:
     void grow(BITMAP* target, int bytes, std::uint32_t value);
 
     // The core (empty until it has grown) and the hole box within it.
-    const PixelRect& covered() const { return covered_; }
+    PixelRect covered() const;
     const PixelRect& hole() const { return hole_; }
 
 private:
-    // The core is the whole clip rectangle: nothing is left to grow over.
-    bool whole() const;
+    // The square round the centre with this half side, cut to the clip rectangle.
     PixelRect square(int half) const;
 
     int center_x_;
     int center_y_;
     PixelRect clip_;
     PixelRect hole_;
-    PixelRect covered_;
-    // The half side of the square round the centre that, cut to the clip, is the core; -1 while
-    // it is empty.
-    int half_;
+    // The half side of the first square the core may take in.
+    int first_half_;
+    // The half side of the core's square; -1 while the core is empty.
+    int half_ = -1;
 };

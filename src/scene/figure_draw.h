@@ -32,12 +32,13 @@ public:
     DrawCounts run();
 
 private:
-    void draw_pair(int m);
-    void draw_rim(int m, const ChordSelection::Runs& chords);
     struct Pixel {
         int x;
         int y;
     };
+
+    void draw_pair(int m);
+    void draw_rim(int m, const ChordSelection::Runs& chords);
     bool settle_far_pixels(int m, double far);
     bool settle(int m, const Pixel& p);
     ChordSelection::Runs select(int m);

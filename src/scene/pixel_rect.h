@@ -9,7 +9,10 @@ struct PixelRect {
     int right;
     int bottom;
 
+    bool operator==(const PixelRect&) const = default;
+
     bool empty() const { return right < left || bottom < top; }
+    bool holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
     // Every pixel of this one lies in `outer` (so does every pixel of an empty one).
     bool within(const PixelRect& outer) const {
         return empty() || (left >= outer.left && top >= outer.top && right <= outer.right &&

@@ -27,7 +27,7 @@ RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, d
                      double outermost, double shortest, double first_normal, double angle_step)
     : center_x_(center_x),
       center_y_(center_y),
-      first_normal_(first_normal - std::floor(first_normal / turn) * turn),
+      first_normal_(fraction_of_turn(first_normal) * turn),
       angle_step_(angle_step) {
     // A pixel nearer the centre than this can be painted by no chord of the circle.
     const double innermost = nearest - 0.5 - distance_slack;
