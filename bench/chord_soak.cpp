@@ -11,11 +11,11 @@
 // 10 000 000 each); S seeds them and the noise of the backgrounds (default: from the clock).
 #include "app/program_figure.h"
 #include "chord_comparison.h"
-#include "scene/chord_pen.h"
-#include "scene/coverage_mask.h"
-#include "scene/pixel_store.h"
-#include "scene/pulsing_polygon.h"
-#include "scene/unique_bitmap.h"
+#include "raster/chord_pen.h"
+#include "raster/coverage_mask.h"
+#include "raster/pixel_store.h"
+#include "figure/pulsing_polygon.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 
@@ -407,7 +407,7 @@ private:
     // draw visits.
     static bool spans_hold(const PulsingPolygon& polygon, long frame, const char* phase,
                            BITMAP* target, const Target& where) {
-        const PulsingPolygon::Spans spans = polygon.spans_that_can_land(target);
+        const ChordSelection::SpanRange spans = spans_that_can_land(polygon.geometry(), target);
         return for_each_landing_chord(polygon, target, [&](int i, int j) {
             if (spans.holds(j - i)) {
                 return true;

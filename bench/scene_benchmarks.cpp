@@ -10,7 +10,7 @@
 #include "bitmap_comparison.h"
 #include "chord_comparison.h"
 #include "program_scene.h"
-#include "scene/unique_bitmap.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -144,7 +144,7 @@ void report_figure(benchmark::State& state, const ProgramScene& scene) {
     state.counters["radius"] = scene.polygon.radius();
     state.counters["chords"] = static_cast<double>(chord_count(scene.polygon.vertex_count()));
     // Of a back buffer's clip rectangle: the spans the fast draw visits at most.
-    const PulsingPolygon::Spans spans = scene.polygon.spans_that_can_land(back_buffer().get());
+    const ChordSelection::SpanRange spans = spans_that_can_land(scene.polygon.geometry(), back_buffer().get());
     state.counters["spans"] = std::max(0, spans.last - spans.first + 1);
 }
 

@@ -6,8 +6,8 @@
 #include "refused_allocations.h"
 
 #include "app/stopwatch.h"
-#include "scene/gradient_background.h"
-#include "scene/pulsing_polygon.h"
+#include "gradient/gradient_background.h"
+#include "figure/pulsing_polygon.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // What the comparisons of a draw with the library's share: whole-bitmap equality with the first
 // differing pixel, and the colour depth set for one scope.
-#include "scene/pixel_store.h"
+#include "raster/pixel_store.h"
 
 #include <allegro.h>
 

@@ -3,9 +3,9 @@
 // What the chord comparisons share: random segments of every kind the chord pen must get right,
 // and the library's own draw of a figure.
 #include "bitmap_comparison.h"
-#include "scene/chord_pen.h"
-#include "scene/pixel_rect.h"
-#include "scene/pulsing_polygon.h"
+#include "raster/chord_pen.h"
+#include "raster/pixel_rect.h"
+#include "figure/pulsing_polygon.h"
 
 #include <allegro.h>
 
@@ -135,7 +135,7 @@ bool for_each_landing_chord(const PulsingPolygon& polygon, BITMAP* target, Visit
 // a chord is tens of thousands of pixels long, and the library walks every one of them).
 inline void draw_through_plain_path(const PulsingPolygon& polygon, BITMAP* target) {
     const int n = polygon.vertex_count();
-    const PulsingPolygon::Spans spans = polygon.spans_that_can_land(target);
+    const ChordSelection::SpanRange spans = spans_that_can_land(polygon.geometry(), target);
     const int white = makecol(255, 255, 255);
     for (int span = spans.first; span <= spans.last; ++span) {
         for (int i = 0; i + span < n; ++i) {

@@ -2,7 +2,7 @@
 // differently in any of the ways a different build of the library might, the run falls back to
 // the plain draw.
 #include "chord_comparison.h"
-#include "scene/chord_pen_check.h"
+#include "figure/checked_draw.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // wiped memory bitmaps of the same depth, and the two bitmaps must hold the same bytes, inside the
 // clip rectangle and out. Failures name the seed, the segment and the first differing pixel.
 #include "chord_comparison.h"
-#include "scene/chord_pen.h"
-#include "scene/line_path.h"
-#include "scene/unique_bitmap.h"
+#include "raster/chord_pen.h"
+#include "raster/line_path.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

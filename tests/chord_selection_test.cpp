@@ -4,10 +4,10 @@
 // selection must leave out most of the others, or it would save nothing.
 #include "chord_comparison.h"
 #include "program_scene.h"
-#include "scene/chord_pen.h"
-#include "scene/chord_selection.h"
-#include "scene/pulsing_polygon.h"
-#include "scene/unique_bitmap.h"
+#include "raster/chord_pen.h"
+#include "fast_draw/chord_selection.h"
+#include "figure/pulsing_polygon.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 // enough for several blocks (64 pixels a side) and tiles (8), which the clip rectangles cut in
 // every way.
 #include "chord_comparison.h"
-#include "scene/chord_pen.h"
-#include "scene/coverage_mask.h"
-#include "scene/unique_bitmap.h"
+#include "raster/chord_pen.h"
+#include "raster/coverage_mask.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

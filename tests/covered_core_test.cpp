@@ -2,9 +2,9 @@
 // must hold it, at every depth. It grows up to the first uncovered pixel outside the hole box, and
 // no further until that one is painted.
 #include "bitmap_comparison.h"
-#include "scene/chord_pen.h"
-#include "scene/covered_core.h"
-#include "scene/unique_bitmap.h"
+#include "raster/chord_pen.h"
+#include "fast_draw/covered_core.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "scene/gradient_background.h"
-#include "scene/unique_bitmap.h"
+#include "gradient/gradient_background.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

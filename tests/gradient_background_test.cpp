@@ -1,7 +1,7 @@
-#include "scene/gradient_background.h"
+#include "gradient/gradient_background.h"
 #include "bitmap_comparison.h"
-#include "scene/palette_colour_table.h"
-#include "scene/unique_bitmap.h"
+#include "gradient/palette_colour_table.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

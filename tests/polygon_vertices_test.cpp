@@ -3,8 +3,8 @@
 // radii, steps and rotations far outside a run's, and on figures whose values sit on or a hair
 // off integers, where only the exact expression can settle a truncation.
 #include "program_scene.h"
-#include "scene/polygon_vertices.h"
-#include "scene/pulsing_polygon.h"
+#include "figure/polygon_vertices.h"
+#include "figure/pulsing_polygon.h"
 
 #include <gtest/gtest.h>
 

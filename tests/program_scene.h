@@ -2,8 +2,8 @@
 
 #include "app/program_figure.h"
 #include "app/stopwatch.h"
-#include "scene/gradient_background.h"
-#include "scene/pulsing_polygon.h"
+#include "gradient/gradient_background.h"
+#include "figure/pulsing_polygon.h"
 
 #include <allegro.h>
 

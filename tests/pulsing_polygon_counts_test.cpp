@@ -7,9 +7,9 @@
 // order, the early out, the coverage mask or the probe schedule breaks one of them.
 #include "chord_comparison.h"
 #include "program_scene.h"
-#include "scene/coverage_mask.h"
-#include "scene/pulsing_polygon.h"
-#include "scene/unique_bitmap.h"
+#include "raster/coverage_mask.h"
+#include "figure/pulsing_polygon.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 // library seconds to minutes each and are left to bench/chord_soak.cpp.
 #include "chord_comparison.h"
 #include "program_scene.h"
-#include "scene/chord_pen.h"
-#include "scene/pulsing_polygon.h"
-#include "scene/unique_bitmap.h"
+#include "raster/chord_pen.h"
+#include "figure/pulsing_polygon.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -287,7 +287,7 @@ TEST(SpansThatCanLand, HoldEveryChordThatPaints) {
     const auto check = [&](const ProgramRun& run) {
         const PulsingPolygon& p = run.polygon;
         for (std::size_t t = 0; t < bitmaps.size(); ++t) {
-            const PulsingPolygon::Spans spans = p.spans_that_can_land(bitmaps[t].get());
+            const ChordSelection::SpanRange spans = spans_that_can_land(p.geometry(), bitmaps[t].get());
             const bool all_held = for_each_landing_chord(p, bitmaps[t].get(), [&](int i, int j) {
                 ++chords_that_land;
                 EXPECT_TRUE(spans.holds(j - i))
@@ -315,7 +315,7 @@ TEST(SpansThatCanLand, HoldEveryChordThatPaints) {
     EXPECT_GT(chords_that_land, 0);
 
     // At 1000 vertices the window's chords lie within a few dozen spans of n / 2.
-    const PulsingPolygon::Spans spans = run.polygon.spans_that_can_land(bitmaps[0].get());
+    const ChordSelection::SpanRange spans = spans_that_can_land(run.polygon.geometry(), bitmaps[0].get());
     const long n = run.polygon.vertex_count();
     const long selected = (spans.last - spans.first + 1L) * n;
     EXPECT_LT(selected, (n - 1) * (n - 2) / 2 / 20) << run.where();
@@ -397,7 +397,7 @@ TEST(SpansThatCanLand, HoldTheChordOfEveryPixelNearestTheCentre) {
                 continue;
             }
             set_clip_rect(target.get(), nearest_x, nearest_y, nearest_x, nearest_y);
-            const PulsingPolygon::Spans spans = p.spans_that_can_land(target.get());
+            const ChordSelection::SpanRange spans = spans_that_can_land(p.geometry(), target.get());
             ASSERT_TRUE(j - i >= spans.first && j - i <= spans.last)
                 << f.name << ": chord " << i << " to " << j << " paints pixel (" << nearest_x
                 << ", " << nearest_y << "), but the spans for it are " << spans.first << " to "

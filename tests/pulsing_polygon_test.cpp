@@ -1,5 +1,5 @@
-#include "scene/pulsing_polygon.h"
-#include "scene/unique_bitmap.h"
+#include "figure/pulsing_polygon.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // but for a ring round that circle, some of it inside the chords' reach and some beyond, and
 // pixels scattered far out, which the filter leaves to its caller.
 #include "bitmap_comparison.h"
-#include "scene/coverage_mask.h"
-#include "scene/chord_pen.h"
-#include "scene/rim_filter.h"
-#include "scene/unique_bitmap.h"
+#include "raster/coverage_mask.h"
+#include "raster/chord_pen.h"
+#include "fast_draw/rim_filter.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The order in which the draw offers a pair's chords.
-#include "scene/spread_order.h"
+#include "fast_draw/spread_order.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "app/start_up.h"
 #include "app/stop_signals.h"
 #include "app/stopwatch.h"
-#include "scene/chord_pen_check.h"
-#include "scene/gradient_background.h"
-#include "scene/pulsing_polygon.h"
+#include "figure/checked_draw.h"
+#include "figure/pulsing_polygon.h"
+#include "gradient/gradient_background.h"
 
 #include <allegro.h>
 

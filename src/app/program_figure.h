@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/pulsing_polygon.h"
+#include "figure/pulsing_polygon.h"
 
 // The figure the program draws, for a screen of this size: centred, radius 100, an upper bound of
 // 0.4 of the height, 10 vertices. The tests, benchmarks and tools make it here too, so that they

@@ -1,13 +1,13 @@
 #include "frames.h"
 
 #include "program_scene.h"
-#include "scene/unique_bitmap.h"
+#include "raster/unique_bitmap.h"
 #include "x_server.h"
 
 #include "app/start_up.h"
 
-#include "scene/gradient_background.h"
-#include "scene/pulsing_polygon.h"
+#include "gradient/gradient_background.h"
+#include "figure/pulsing_polygon.h"
 
 #include <allegro.h>
 

@@ -1,12 +1,9 @@
-#include "scene/pulsing_polygon.h"
+#include "figure/pulsing_polygon.h"
 
-#include "scene/polygon_vertices.h"
+#include "figure/polygon_vertices.h"
 
 #include <allegro.h>
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -83,44 +80,18 @@ void PulsingPolygon::add_vertices(int n) {
     vertices_stale_ = true;
 }
 
+FigureGeometry PulsingPolygon::geometry() const {
+    fill_vertices();
+    return {vertex_count_, center_x_,  center_y_,       radius_,
+            angle_step_,   rotation_,  vertex_x_.get(), vertex_y_.get()};
+}
+
 void PulsingPolygon::draw(BITMAP* target) const {
     draw_counting(target);
 }
 
 DrawCounts PulsingPolygon::draw_counting(BITMAP* target) const {
-    return FigureDraw(*this, target).run();
-}
-
-PulsingPolygon::Spans PulsingPolygon::spans_that_can_land(BITMAP* target) const {
-    const Spans every{2, vertex_count_ - 1};
-    if (vertex_count_ < 3 || get_clip_state(target) == 0) {
-        return every;
-    }
-    const double left = target->cl;
-    const double top = target->ct;
-    const double right = target->cr - 1;
-    const double bottom = target->cb - 1;
-    if (right < left || bottom < top) {
-        return {2, 1};
-    }
-    // The ideal chord from vertex i to vertex i + m lies at R |cos(m angle_step / 2)| from the
-    // centre, whatever i is: it can paint a pixel of the clip rectangle only if that distance is
-    // at most the farthest pixel's distance plus the slack of a chord's path.
-    const double dx = std::max(std::abs(left - center_x_), std::abs(right - center_x_));
-    const double dy = std::max(std::abs(top - center_y_), std::abs(bottom - center_y_));
-    const double reach = std::hypot(dx, dy) + ChordSelection::path_slack;
-    const double radius = std::abs(static_cast<double>(radius_));
-    if (reach >= radius) {
-        return every;
-    }
-    // |cos(theta)| <= reach / radius for theta = m angle_step / 2 in [phi, pi - phi]; theta stays
-    // below pi for every span up to n - 1.
-    const double phi = std::acos(reach / radius);
-    const double half_step = static_cast<double>(angle_step_) / 2.0;
-    const double first = std::ceil(phi / half_step);
-    const double last = std::floor((std::numbers::pi - phi) / half_step);
-    return {static_cast<int>(std::max(first, 2.0)),
-            static_cast<int>(std::min(last, static_cast<double>(vertex_count_ - 1)))};
+    return FigureDraw(geometry(), target).run();
 }
 
 void PulsingPolygon::draw_with_library(BITMAP* target) const {

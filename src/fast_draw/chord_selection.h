@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/pixel_rect.h"
+#include "raster/pixel_rect.h"
 
 #include <array>
 

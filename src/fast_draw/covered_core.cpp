@@ -1,6 +1,6 @@
-#include "scene/covered_core.h"
+#include "fast_draw/covered_core.h"
 
-#include "scene/pixel_store.h"
+#include "raster/pixel_store.h"
 
 #include <allegro.h>
 

@@ -1,4 +1,4 @@
-#include "scene/spread_order.h"
+#include "fast_draw/spread_order.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "scene/chord_pen.h"
-#include "scene/chord_selection.h"
-#include "scene/coverage_mask.h"
-#include "scene/covered_core.h"
-#include "scene/pixel_rect.h"
+#include "raster/chord_pen.h"
+#include "fast_draw/chord_selection.h"
+#include "raster/coverage_mask.h"
+#include "fast_draw/covered_core.h"
+#include "fast_draw/figure_geometry.h"
+#include "raster/pixel_rect.h"
 
 struct BITMAP;
-class PulsingPolygon;
 
 // What one draw of the figure did, for the tests and benchmarks that bound a frame's work.
 struct DrawCounts {
@@ -19,13 +19,17 @@ struct DrawCounts {
     long coverage_builds = 0;  // coverage masks built: at most one a draw
 };
 
+// The spans of the chords that can paint a pixel of the target's clip rectangle (all of them
+// when clipping is off); an empty range when none can.
+ChordSelection::SpanRange spans_that_can_land(const FigureGeometry& figure, BITMAP* target);
+
 // One draw of the figure's white chords into a target: which chords to offer, in what order, which
 // to skip, and when to stop. See figure_draw.cpp for why it paints exactly what one library `line`
 // per chord paints. Make one per draw: it holds the draw's pen and coverage mask (some 77 KB, on
 // the stack, so that a frame allocates nothing).
 class FigureDraw {
 public:
-    FigureDraw(const PulsingPolygon& figure, BITMAP* target);
+    FigureDraw(const FigureGeometry& figure, BITMAP* target);
     FigureDraw(const FigureDraw&) = delete;
     FigureDraw& operator=(const FigureDraw&) = delete;
 
@@ -51,9 +55,8 @@ private:
 
     static constexpr long far_pixel_capacity = 4096;
 
-    const PulsingPolygon& figure_;
+    FigureGeometry figure_;
     BITMAP* target_;
-    // The figure's vertices, worked out once for the whole draw.
     const int* x_;
     const int* y_;
     int n_;

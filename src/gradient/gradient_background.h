@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/palette_colour_table.h"
+#include "gradient/palette_colour_table.h"
 
 struct BITMAP;
 

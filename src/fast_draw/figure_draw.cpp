@@ -30,12 +30,11 @@
 //      where the rim filter (rim_filter.h), from its exact distance from the centre, finds an
 //      uncovered pixel near the rim that it may paint.
 //   5. Early out: the draw ends once nothing is uncovered, or no further pair can land.
-#include "scene/figure_draw.h"
+#include "fast_draw/figure_draw.h"
 
-#include "scene/line_path.h"
-#include "scene/pulsing_polygon.h"
-#include "scene/rim_filter.h"
-#include "scene/spread_order.h"
+#include "raster/line_path.h"
+#include "fast_draw/rim_filter.h"
+#include "fast_draw/spread_order.h"
 
 #include <allegro.h>
 
@@ -45,6 +44,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -96,25 +96,57 @@ PixelRect box_around(const CoverageMask::Disc& disc) {
 
 }  // namespace
 
-FigureDraw::FigureDraw(const PulsingPolygon& figure, BITMAP* target)
+ChordSelection::SpanRange spans_that_can_land(const FigureGeometry& figure, BITMAP* target) {
+    const int n = figure.vertex_count;
+    const ChordSelection::SpanRange every{2, n - 1};
+    if (n < 3 || get_clip_state(target) == 0) {
+        return every;
+    }
+    const double left = target->cl;
+    const double top = target->ct;
+    const double right = target->cr - 1;
+    const double bottom = target->cb - 1;
+    if (right < left || bottom < top) {
+        return {2, 1};
+    }
+    // The ideal chord from vertex i to vertex i + m lies at R |cos(m angle_step / 2)| from the
+    // centre, whatever i is: it can paint a pixel of the clip rectangle only if that distance is
+    // at most the farthest pixel's distance plus the slack of a chord's path.
+    const double dx = std::max(std::abs(left - figure.center_x), std::abs(right - figure.center_x));
+    const double dy = std::max(std::abs(top - figure.center_y), std::abs(bottom - figure.center_y));
+    const double reach = std::hypot(dx, dy) + ChordSelection::path_slack;
+    const double radius = std::abs(figure.radius);
+    if (reach >= radius) {
+        return every;
+    }
+    // |cos(theta)| <= reach / radius for theta = m angle_step / 2 in [phi, pi - phi]; theta stays
+    // below pi for every span up to n - 1.
+    const double phi = std::acos(reach / radius);
+    const double half_step = figure.angle_step / 2.0;
+    const double first = std::ceil(phi / half_step);
+    const double last = std::floor((std::numbers::pi - phi) / half_step);
+    return {static_cast<int>(std::max(first, 2.0)),
+            static_cast<int>(std::min(last, static_cast<double>(n - 1)))};
+}
+
+FigureDraw::FigureDraw(const FigureGeometry& figure, BITMAP* target)
     : figure_(figure),
       target_(target),
-      // The first call works the vertices out, if an update has moved the figure.
-      x_(figure.vertices().x),
-      y_(figure.vertices().y),
-      n_(figure.vertex_count()),
+      x_(figure.x),
+      y_(figure.y),
+      n_(figure.vertex_count),
       clipped_(get_clip_state(target) != 0),
-      spans_(figure.spans_that_can_land(target)),
-      selection_(n_, figure.center_x(), figure.center_y(), figure.radius(), figure.angle_step(),
-                 figure.rotation()),
+      spans_(spans_that_can_land(figure, target)),
+      selection_(n_, figure.center_x, figure.center_y, figure.radius, figure.angle_step,
+                 figure.rotation),
       pen_(target, makecol(255, 255, 255)),
       uncovered_(pen_.clip()),
       // With an odd vertex count no chord passes through the centre: the chords nearest a diameter
       // leave a hole there, tens of pixels across late in a run. A probe that looked there would
       // never find the target covered; the disc errs wide, which only delays the coverage.
-      hole_{figure.center_x(), figure.center_y(),
+      hole_{figure.center_x, figure.center_y,
             nearest_chord_distance(n_, selection_) + ChordSelection::path_slack},
-      core_(figure.center_x(), figure.center_y(), pen_.clip(), box_around(hole_)),
+      core_(figure.center_x, figure.center_y, pen_.clip(), box_around(hole_)),
       next_probe_(first_probe(pen_)),
       probe_every_(next_probe_ / 4) {}
 
@@ -180,11 +212,11 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
     const double outermost =
         settle_far_pixels(m, far) ? far : std::numeric_limits<double>::infinity();
     // The ideal chord's length, less a pixel for rounding (the filter allows for the truncation).
-    const double radius = figure_.radius();
+    const double radius = figure_.radius;
     const double shortest =
         2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;
-    RimFilter rim(coverage_, figure_.center_x(), figure_.center_y(), nearest, outermost, shortest,
-                  selection_.pair_normal(m, 0), figure_.angle_step());
+    RimFilter rim(coverage_, figure_.center_x, figure_.center_y, nearest, outermost, shortest,
+                  selection_.pair_normal(m, 0), figure_.angle_step);
     // Painted pixels are forgotten this often: the filter keeps too many until then.
     const long refresh_every = std::max(64L, count / 128);
     long until_refresh = refresh_every;
@@ -213,8 +245,8 @@ bool FigureDraw::settle_far_pixels(int m, double far) {
     std::array<Pixel, far_pixel_capacity> pixels;
     long count = 0;
     bool overflow = false;
-    const double cx = figure_.center_x();
-    const double cy = figure_.center_y();
+    const double cx = figure_.center_x;
+    const double cy = figure_.center_y;
     coverage_.for_each_open_pixel([&](int x, int y) {
         if (std::hypot(x - cx, y - cy) < far) {
             return;

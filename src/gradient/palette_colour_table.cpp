@@ -1,4 +1,4 @@
-#include "scene/palette_colour_table.h"
+#include "gradient/palette_colour_table.h"
 
 #include <climits>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "scene/gradient_background.h"
+#include "gradient/gradient_background.h"
 
-#include "scene/pixel_store.h"
+#include "raster/pixel_store.h"
 
 #include <allegro.h>
 

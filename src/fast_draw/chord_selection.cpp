@@ -1,4 +1,4 @@
-#include "scene/chord_selection.h"
+#include "fast_draw/chord_selection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "scene/polygon_vertices.h"
+#include "figure/polygon_vertices.h"
 
 #include <algorithm>
 #include <bit>

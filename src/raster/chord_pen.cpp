@@ -1,8 +1,8 @@
-#include "scene/chord_pen.h"
+#include "raster/chord_pen.h"
 
-#include "scene/coverage_mask.h"
-#include "scene/line_path.h"
-#include "scene/pixel_store.h"
+#include "raster/coverage_mask.h"
+#include "raster/line_path.h"
+#include "raster/pixel_store.h"
 
 #include <allegro.h>
 

@@ -1,7 +1,7 @@
-#include "scene/chord_pen_check.h"
+#include "raster/chord_pen_check.h"
 
-#include "scene/chord_pen.h"
-#include "scene/unique_bitmap.h"
+#include "raster/chord_pen.h"
+#include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 
@@ -109,13 +109,4 @@ bool chord_pen_matches(int colour_depth, LineFunction library_line) {
                           height - 1) &&
            matches_within(pen_target.get(), library_target.get(), library_line, 4, 3,
                           width - 7, height - 6);
-}
-
-PolygonDraw checked_polygon_draw(int colour_depth) {
-    return checked_polygon_draw(colour_depth, line);
-}
-
-PolygonDraw checked_polygon_draw(int colour_depth, LineFunction library_line) {
-    return chord_pen_matches(colour_depth, library_line) ? &PulsingPolygon::draw
-                                                        : &PulsingPolygon::draw_with_library;
 }

@@ -1,4 +1,4 @@
-#include "scene/line_path.h"
+#include "raster/line_path.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "scene/rim_filter.h"
+#include "fast_draw/rim_filter.h"
 
-#include "scene/coverage_mask.h"
+#include "raster/coverage_mask.h"
 
 #include <algorithm>
 #include <cmath>

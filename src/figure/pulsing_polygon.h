@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "scene/chord_selection.h"
-#include "scene/figure_draw.h"
+#include "fast_draw/figure_draw.h"
+#include "fast_draw/figure_geometry.h"
 
 struct BITMAP;
 
@@ -17,9 +17,6 @@ struct BITMAP;
 // the build must not contract `a + b * c` into a fused multiply-add.
 class PulsingPolygon {
 public:
-    // Chords (i, i + m) for every span m from first to last, inclusive.
-    using Spans = ChordSelection::SpanRange;
-
     PulsingPolygon(int center_x, int center_y, int radius, int max_radius, int vertex_count);
 
     PulsingPolygon(const PulsingPolygon&) = delete;
@@ -32,9 +29,6 @@ public:
     void draw(BITMAP* target) const;
     // The same draw, telling what it did.
     DrawCounts draw_counting(BITMAP* target) const;
-    // The spans of the chords that can paint a pixel of the target's clip rectangle (all of them
-    // when clipping is off); an empty range when none can.
-    Spans spans_that_can_land(BITMAP* target) const;
     // The same chords, one library `line` and one `makecol` each: the reference that draw()
     // must match pixel for pixel.
     void draw_with_library(BITMAP* target) const;
@@ -70,6 +64,8 @@ public:
     int min_radius() const { return min_radius_; }
     float pulse_speed() const { return pulse_speed_; }
     int pulse_direction() const { return pulse_direction_; }
+    // The figure as the fast draw reads it, its vertices worked out.
+    FigureGeometry geometry() const;
 
 private:
     // The one vertex policy: the arrays are a cache, filled whole the first time any vertex is
