@@ -1,6 +1,7 @@
 #include "fast_draw/chord_selection.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -22,6 +23,7 @@ long ChordSelection::Runs::chords() const {
 }
 
 long ChordSelection::Runs::at(long place) const {
+    assert(place >= 0 && place < chords());
     for (int r = 0;; ++r) {
         const Run& each = run[static_cast<unsigned>(r)];
         if (place <= each.last - each.first) {

@@ -9,37 +9,30 @@
 // already holds the colour: each errs one way only, keeping too much, by the slack written beside
 // it. The pen paints what it is given exactly as `line` does (chord_pen.h).
 //
-// The draw, in its phases:
+// The draw, in its phases (run() calls them in this order):
 //   1. Spans. Only the spans whose chords can reach the clip rectangle (spans_that_can_land(),
 //      late in a run about 1 % of them), a pair of spans at a time, m and n - m: they lie at the
 //      same distance from the centre and make one circle of chords. From the pair nearest a
 //      diameter outward, since those chords cross the whole target and fill it first.
-//   2. Whole chords. Each pair's chords in a spread order (SpreadOrder), so that those offered so
-//      far cover every direction and the window fills after a number of chords set by its size,
-//      each written whole where it lands, until a probe finds the target covered. The middle of
-//      the window fills first: each chord passes over the covered core (covered_core.h), grown
-//      at every probe over what it reads to hold the colour.
-//   3. Coverage. The coverage mask is built once, from every pixel; from then on each pair's
-//      chords are selected against the bounds of the uncovered region, each skipped unless it
-//      nears an open block, and walked through the open tiles only.
-//   4. The rim. Where what is uncovered lies all round the centre (the rim of an odd figure's
-//      hole, which every chord of the nearest pair touches and few paint), the uncovered pixels
-//      far from the rim are settled first, each on its own: the chords that can pass through it
-//      lie in a few short runs, and the first of them found (exactly, by its path) to paint it
-//      settles it. Then every selected chord is looked at, one after another, and walked only
-//      where the rim filter (rim_filter.h), from its exact distance from the centre, finds an
-//      uncovered pixel near the rim that it may paint.
+//   2. Whole chords (draw_whole_chords). Each pair's chords in a spread order (SpreadOrder), so
+//      that those offered so far cover every direction and the window fills after a number of
+//      chords set by its size, each written whole where it lands, until a probe finds the target
+//      covered and the coverage mask is built from every pixel. The middle of the window fills
+//      first: each chord passes over the covered core (covered_core.h), grown at every probe over
+//      what it reads to hold the colour.
+//   3. Uncovered (draw_uncovered). From the chord where the mask was built, each pair's chords are
+//      selected against the bounds of what is uncovered, each skipped unless it nears an open
+//      block, and walked through the open tiles only.
+//   4. The rim (draw_rim), in the pair the mask was built in, where what is uncovered lies all
+//      round the centre: see draw_uncovered for when, and draw_rim for how.
 //   5. Early out: the draw ends once nothing is uncovered, or no further pair can land.
 #include "fast_draw/figure_draw.h"
 
 #include "raster/line_path.h"
-#include "fast_draw/rim_filter.h"
-#include "fast_draw/spread_order.h"
 
 #include <allegro.h>
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <climits>
 #include <cmath>
@@ -52,25 +45,10 @@ namespace {
 // selection against a rectangle may rest on that and no more.
 constexpr double selection_slack = ChordSelection::path_slack;
 
-// An uncovered pixel at least this much farther from the centre than the rim (and at least twice
-// as far) is settled on its own: few enough chords pass through it.
-constexpr double far_from_rim = 32.0;
-
-// The ideal distance from the centre of the chords that pass nearest it: |cos(m angle_step / 2)|
-// is least for the spans nearest n / 2.
-double nearest_chord_distance(int n, const ChordSelection& selection) {
-    double nearest = std::abs(selection.distance(0));  // the radius
-    for (int span = n / 2; span <= (n + 1) / 2; ++span) {
-        if (span >= 2 && span <= n - 1) {
-            nearest = std::min(nearest, std::abs(selection.distance(span)));
-        }
-    }
-    return nearest;
-}
-
-// The first probe comes once the pen has written as many pixels as the rectangle holds (before
-// then it cannot be covered), the next ones each quarter of that later. A target the mask cannot
-// hold, or whose pixels the pen does not write itself, is never probed.
+// The first probe comes once the pen has written as many pixels as the rectangle holds (before then
+// it is seldom covered: the chords cross one another, and the covered core goes unwritten), the
+// next ones each quarter of that later. A target the mask cannot hold, or whose pixels the pen
+// does not write itself, is never probed.
 long first_probe(const ChordPen& pen) {
     const PixelRect& clip = pen.clip();
     const long width = clip.right - clip.left + 1L;
@@ -80,17 +58,13 @@ long first_probe(const ChordPen& pen) {
                : std::numeric_limits<long>::max();
 }
 
-// The square round a disc. One of no size a target can have (a figure of no vertices has a hole
-// of no size at all: NaN) takes in every pixel.
+// The square round a disc, cut to what an int holds.
 PixelRect box_around(const CoverageMask::Disc& disc) {
-    constexpr double most = 1 << 30;
+    assert(std::isfinite(disc.radius));
     const double reach = std::ceil(disc.radius);
     const auto edge = [&](int centre, double offset) {
         return static_cast<int>(std::clamp(centre + offset, double{INT_MIN}, double{INT_MAX}));
     };
-    if (!(reach <= most)) {
-        return {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
-    }
     return {edge(disc.x, -reach), edge(disc.y, -reach), edge(disc.x, reach), edge(disc.y, reach)};
 }
 
@@ -145,20 +119,16 @@ FigureDraw::FigureDraw(const FigureGeometry& figure, BITMAP* target)
       // leave a hole there, tens of pixels across late in a run. A probe that looked there would
       // never find the target covered; the disc errs wide, which only delays the coverage.
       hole_{figure.center_x, figure.center_y,
-            nearest_chord_distance(n_, selection_) + ChordSelection::path_slack},
+            nearest_distance(first_pair()) + ChordSelection::path_slack},
       core_(figure.center_x, figure.center_y, pen_.clip(), box_around(hole_)),
       next_probe_(first_probe(pen_)),
       probe_every_(next_probe_ / 4) {}
 
 DrawCounts FigureDraw::run() {
-    for (int apart = n_ % 2;; apart += 2) {
-        const int m = (n_ - apart) / 2;
-        // Spans only move away from n / 2: once both of a pair lie outside, so do all further.
-        if ((m < spans_.first && n_ - m > spans_.last) || coverage_.done()) {
-            break;
+    if (n_ >= 3) {
+        if (std::optional<Stop> stop = draw_whole_chords()) {
+            draw_uncovered(*stop);
         }
-        draw_pair(m);
-        assert(!coverage_.built() || coverage_.open_bounds().within(uncovered_));
     }
     const ChordPen::Counts& pen = pen_.counts();
     counts_.lines_walked = pen.lines_walked;
@@ -167,27 +137,49 @@ DrawCounts FigureDraw::run() {
     return counts_;
 }
 
-void FigureDraw::draw_pair(int m) {
-    ChordSelection::Runs chords = select(m);
-    SpreadOrder order(chords.chords());
-    while (order.any_left() && !coverage_.done()) {
-        const bool built = coverage_.built();
-        offer(selection_.pair_chord(m, chords.at(order.next())));
-        if (coverage_.built() != built) {
-            // Built in the middle of the pair: what is uncovered may now lie in a few tiles, and
-            // the chords that cannot cross them go. Where it does not, the visit goes on where it
-            // was.
-            const ChordSelection::Runs reselected = select(m);
-            if (reselected.chords() > n_ / 2) {
-                draw_rim(m, reselected);
-                return;
-            }
-            if (reselected != chords) {
-                chords = reselected;
-                order = SpreadOrder(chords.chords());
+std::optional<FigureDraw::Stop> FigureDraw::draw_whole_chords() {
+    for (int m = first_pair(); pair_can_land(m); --m) {
+        const ChordSelection::Runs chords = chords_crossing(m, pen_.clip());
+        SpreadOrder order(chords.chords());
+        while (order.any_left()) {
+            write_whole(selection_.pair_chord(m, chords.at(order.next())));
+            if (probe_due() && probe()) {
+                return Stop{m, chords, order};
             }
         }
     }
+    return std::nullopt;
+}
+
+void FigureDraw::draw_uncovered(Stop stop) {
+    // What is uncovered may now lie in a few tiles, and the chords of the pair that cannot cross
+    // them go; where none go, the pair's visit goes on where it was.
+    uncovered_ = coverage_.open_bounds();
+    const ChordSelection::Runs chords = chords_crossing(stop.m, uncovered_);
+    if (chords.chords() > n_ / 2 && !coverage_.done()) {
+        // More than half the pair's chords still cross the bounds of what is uncovered: it lies all
+        // round the centre, and the bounds no longer narrow the walk. That is the rim of an odd
+        // figure's hole, which every chord of the nearest pair touches and few paint, and at some
+        // even counts (3152 among them) a few bare pixels on opposite sides, which the same
+        // chord-by-chord look settles as cheaply.
+        draw_rim(stop.m, chords);
+    } else {
+        draw_pair_uncovered(stop.m, chords,
+                            chords == stop.chords ? stop.order : SpreadOrder(chords.chords()));
+    }
+    for (int m = stop.m - 1; pair_can_land(m) && !coverage_.done(); --m) {
+        uncovered_ = coverage_.open_bounds();
+        const ChordSelection::Runs next = chords_crossing(m, uncovered_);
+        draw_pair_uncovered(m, next, SpreadOrder(next.chords()));
+    }
+}
+
+void FigureDraw::draw_pair_uncovered(int m, const ChordSelection::Runs& chords,
+                                     SpreadOrder order) {
+    while (order.any_left() && !coverage_.done()) {
+        write_uncovered(selection_.pair_chord(m, chords.at(order.next())));
+    }
+    assert(coverage_.open_bounds().within(uncovered_));
 }
 
 void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
@@ -195,28 +187,36 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
     // looked at, in sequence (each chord's vertices beside the last one's, and its direction the
     // next of those the rim filter keeps), and walked only where the rim filter says it may paint.
     const long count = chords.chords();
-    const double distance = selection_.distance(m);
-    // The ideal chord's distance, less what truncated vertices and rounding can take off it
+    // The ideal chords' distance, less what truncated vertices and rounding can take off it
     // (ChordSelection::path_slack but for the path's own half pixel, which the filter adds).
-    const double nearest = std::abs(distance) - (ChordSelection::path_slack - 0.5);
-    if (!RimFilter::pays(count, nearest)) {
+    const double nearest = nearest_distance(m) - (ChordSelection::path_slack - 0.5);
+    if (!RimFilter::pays(count) || !RimFilter::holds_for(nearest)) {
         for (long place = 0; place < count && !coverage_.done(); ++place) {
-            offer(selection_.pair_chord(m, chords.at(place)));
+            write_uncovered(selection_.pair_chord(m, chords.at(place)));
         }
         return;
     }
-    // Far from the rim an uncovered pixel is crossed by the chords of two narrow runs only, and
-    // is settled on its own; left to the filter, one such pixel would let through most chords
-    // that point its way.
+    // An uncovered pixel at least this far from the centre is crossed by the chords of two narrow
+    // runs only: the filter hands it back, to be settled on its own.
+    constexpr double far_from_rim = 32.0;
     const double far = std::max(2.0 * nearest, nearest + far_from_rim);
-    const double outermost =
-        settle_far_pixels(m, far) ? far : std::numeric_limits<double>::infinity();
-    // The ideal chord's length, less a pixel for rounding (the filter allows for the truncation).
+    // The ideal chords' length, less a pixel for rounding (the filter allows for the truncation).
     const double radius = figure_.radius;
+    const double distance = farthest_distance(m);
     const double shortest =
         2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;
-    RimFilter rim(coverage_, figure_.center_x, figure_.center_y, nearest, outermost, shortest,
+    RimFilter rim(coverage_, figure_.center_x, figure_.center_y, nearest, far, shortest,
                   selection_.pair_normal(m, 0), figure_.angle_step);
+    // The first few pixels left unsettled are checked against every chord of the circle.
+    long unsettled = 0;
+    for (const RimFilter::Pixel& p : rim.far_pixels()) {
+        if (coverage_.done()) {
+            break;
+        }
+        if (!settle(m, p) && unsettled++ < 4) {
+            check_unsettled(m, p);
+        }
+    }
     // Painted pixels are forgotten this often: the filter keeps too many until then.
     const long refresh_every = std::max(64L, count / 128);
     long until_refresh = refresh_every;
@@ -232,7 +232,7 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
             }
             const ChordSelection::Chord chord = selection_.pair_chord(m, c);
             if (rim.may_paint(c, x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to])) {
-                offer(chord);
+                write_uncovered(chord);
             } else {
                 ++counts_.chords_offered;
             }
@@ -240,37 +240,7 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
     }
 }
 
-bool FigureDraw::settle_far_pixels(int m, double far) {
-    // Gathered first: painting a pixel changes the mask being read.
-    std::array<Pixel, far_pixel_capacity> pixels;
-    long count = 0;
-    bool overflow = false;
-    const double cx = figure_.center_x;
-    const double cy = figure_.center_y;
-    coverage_.for_each_open_pixel([&](int x, int y) {
-        if (std::hypot(x - cx, y - cy) < far) {
-            return;
-        }
-        if (count == far_pixel_capacity) {
-            overflow = true;
-            return;
-        }
-        pixels[static_cast<unsigned long>(count++)] = {x, y};
-    });
-    if (overflow) {
-        return false;  // the rim filter keeps them all
-    }
-    long unsettled = 0;
-    for (long i = 0; i < count && !coverage_.done(); ++i) {
-        const Pixel& p = pixels[static_cast<unsigned long>(i)];
-        if (!settle(m, p) && unsettled++ < 4) {
-            check_unsettled(m, p);
-        }
-    }
-    return true;
-}
-
-bool FigureDraw::settle(int m, const Pixel& p) {
+bool FigureDraw::settle(int m, const RimFilter::Pixel& p) {
     // Only the chords of the runs can paint the pixel (the selection's slack bounds how far a
     // painted pixel strays from its chord's ideal line); the first found to paint it settles it,
     // and where none does, no chord of the circle paints it. Most runs' middles pass through it,
@@ -307,31 +277,56 @@ bool FigureDraw::settle(int m, const Pixel& p) {
     return false;
 }
 
-ChordSelection::Runs FigureDraw::select(int m) {
-    if (coverage_.built()) {
-        uncovered_ = coverage_.open_bounds();
+double FigureDraw::nearest_distance(int m) const {
+    double nearest = std::abs(figure_.radius);
+    for (const int span : {m, n_ - m}) {
+        if (span >= 2 && span <= n_ - 1) {
+            nearest = std::min(nearest, std::abs(selection_.distance(span)));
+        }
     }
+    return nearest;
+}
+
+double FigureDraw::farthest_distance(int m) const {
+    return std::max(std::abs(selection_.distance(m)), std::abs(selection_.distance(n_ - m)));
+}
+
+ChordSelection::Runs FigureDraw::chords_crossing(int m, const PixelRect& rect) const {
     if (!clipped_) {
         // The library writes wherever a chord runs.
         return selection_.pair_all(m, spans_);
     }
-    const ChordSelection::Runs chords = selection_.pair_crossing(m, spans_, uncovered_,
-                                                                 selection_slack);
-    check_dropped(m, chords);
+    const ChordSelection::Runs chords = selection_.pair_crossing(m, spans_, rect, selection_slack);
+    check_dropped(m, chords, rect);
     return chords;
 }
 
-void FigureDraw::offer(const ChordSelection::Chord& chord) {
+void FigureDraw::write_whole(const ChordSelection::Chord& chord) {
+    ++counts_.chords_offered;
+    pen_.line(x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to], core_.covered(),
+              core_.hole());
+}
+
+bool FigureDraw::probe() {
+    next_probe_ += probe_every_;
+    // What the pen has written since the last probe may let the core grow.
+    core_.grow(target_, pen_.bytes_per_pixel(), pen_.value());
+    ++counts_.probes;
+    if (!CoverageMask::looks_covered(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value(),
+                                     hole_)) {
+        return false;
+    }
+    coverage_.build(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value());
+    ++counts_.coverage_builds;
+    return true;
+}
+
+void FigureDraw::write_uncovered(const ChordSelection::Chord& chord) {
     ++counts_.chords_offered;
     const int x1 = x_[chord.from];
     const int y1 = y_[chord.from];
     const int x2 = x_[chord.to];
     const int y2 = y_[chord.to];
-    if (!coverage_.built()) {
-        pen_.line(x1, y1, x2, y2, core_.covered(), core_.hole());
-        probe_if_due();
-        return;
-    }
     // No slack: the path never strays more than half a pixel from the segment across its longer
     // axis, and the test allows a whole pixel. Beyond the exact range of the library's arithmetic
     // its path is not the one this rests on, and the pen hands such a chord to it whole.
@@ -339,21 +334,6 @@ void FigureDraw::offer(const ChordSelection::Chord& chord) {
         return;
     }
     pen_.line(x1, y1, x2, y2, coverage_, uncovered_);
-}
-
-void FigureDraw::probe_if_due() {
-    if (pen_.counts().pixels_written < next_probe_) {
-        return;
-    }
-    next_probe_ += probe_every_;
-    // What the pen has written since the last probe may let the core grow.
-    core_.grow(target_, pen_.bytes_per_pixel(), pen_.value());
-    ++counts_.probes;
-    if (CoverageMask::looks_covered(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value(),
-                                    hole_)) {
-        coverage_.build(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value());
-        ++counts_.coverage_builds;
-    }
 }
 
 bool FigureDraw::lands_nowhere_in(const ChordSelection::Chord& chord, const PixelRect& rect) const {
@@ -365,7 +345,7 @@ bool FigureDraw::lands_nowhere_in(const ChordSelection::Chord& chord, const Pixe
     return pen_.hands_to_library(x1, y1, x2, y2) || !line_path::lands(x1, y1, x2, y2, rect);
 }
 
-void FigureDraw::check_unsettled(int m, const Pixel& p) const {
+void FigureDraw::check_unsettled(int m, const RimFilter::Pixel& p) const {
 #ifndef NDEBUG
     // A far pixel that settle() left: no chord of the circle paints it.
     for (long c = 0; c < selection_.pair_count(m); ++c) {
@@ -377,7 +357,8 @@ void FigureDraw::check_unsettled(int m, const Pixel& p) const {
 #endif
 }
 
-void FigureDraw::check_dropped(int m, const ChordSelection::Runs& chords) const {
+void FigureDraw::check_dropped(int m, const ChordSelection::Runs& chords,
+                               const PixelRect& rect) const {
 #ifndef NDEBUG
     // A sample of the chords the selection drops: none may land where a pixel is uncovered.
     const int partner = n_ - m;
@@ -388,10 +369,11 @@ void FigureDraw::check_dropped(int m, const ChordSelection::Runs& chords) const 
         if (chords.holds(c) || !spans_.holds(span)) {
             continue;
         }
-        assert(lands_nowhere_in(selection_.pair_chord(m, c), uncovered_));
+        assert(lands_nowhere_in(selection_.pair_chord(m, c), rect));
     }
 #else
     (void)m;
     (void)chords;
+    (void)rect;
 #endif
 }

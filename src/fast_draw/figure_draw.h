@@ -1,11 +1,15 @@
 #pragma once
 
-#include "raster/chord_pen.h"
 #include "fast_draw/chord_selection.h"
-#include "raster/coverage_mask.h"
 #include "fast_draw/covered_core.h"
 #include "fast_draw/figure_geometry.h"
+#include "fast_draw/rim_filter.h"
+#include "fast_draw/spread_order.h"
+#include "raster/chord_pen.h"
+#include "raster/coverage_mask.h"
 #include "raster/pixel_rect.h"
+
+#include <optional>
 
 struct BITMAP;
 
@@ -36,24 +40,42 @@ public:
     DrawCounts run();
 
 private:
-    struct Pixel {
-        int x;
-        int y;
+    // Where the whole-chord phase stopped, the coverage mask just built: the pair it was drawing,
+    // that pair's chords, and how far through them it had come.
+    struct Stop {
+        int m;
+        ChordSelection::Runs chords;
+        SpreadOrder order;
     };
 
-    void draw_pair(int m);
+    // The phases, in the order run() calls them.
+    std::optional<Stop> draw_whole_chords();
+    void draw_uncovered(Stop stop);
+    void draw_pair_uncovered(int m, const ChordSelection::Runs& chords, SpreadOrder order);
     void draw_rim(int m, const ChordSelection::Runs& chords);
-    bool settle_far_pixels(int m, double far);
-    bool settle(int m, const Pixel& p);
-    ChordSelection::Runs select(int m);
-    void offer(const ChordSelection::Chord& chord);
-    void probe_if_due();
-    // The test builds' checks of what the draw passes over.
-    void check_dropped(int m, const ChordSelection::Runs& chords) const;
-    void check_unsettled(int m, const Pixel& p) const;
-    bool lands_nowhere_in(const ChordSelection::Chord& chord, const PixelRect& rect) const;
+    bool settle(int m, const RimFilter::Pixel& p);
 
-    static constexpr long far_pixel_capacity = 4096;
+    // The pairs from the one nearest a diameter outward, while one can land.
+    int first_pair() const { return n_ / 2; }
+    bool pair_can_land(int m) const { return m >= spans_.first || n_ - m <= spans_.last; }
+    // The least ideal distance from the centre of the pair's chords, and the greatest.
+    double nearest_distance(int m) const;
+    double farthest_distance(int m) const;
+    // The pair's chords that may paint a pixel of `rect`.
+    ChordSelection::Runs chords_crossing(int m, const PixelRect& rect) const;
+
+    // A chord written whole but for the covered core.
+    void write_whole(const ChordSelection::Chord& chord);
+    // Whether a probe is due, and its outcome: the coverage mask built.
+    bool probe_due() const { return pen_.counts().pixels_written >= next_probe_; }
+    bool probe();
+    // A chord written where it crosses open tiles within what is uncovered.
+    void write_uncovered(const ChordSelection::Chord& chord);
+
+    // The test builds' checks of what the draw passes over.
+    void check_dropped(int m, const ChordSelection::Runs& chords, const PixelRect& rect) const;
+    void check_unsettled(int m, const RimFilter::Pixel& p) const;
+    bool lands_nowhere_in(const ChordSelection::Chord& chord, const PixelRect& rect) const;
 
     FigureGeometry figure_;
     BITMAP* target_;
@@ -65,7 +87,7 @@ private:
     ChordSelection selection_;
     ChordPen pen_;
     CoverageMask coverage_;
-    // Holds every open tile once the coverage is built; the clip rectangle until then.
+    // Holds every open tile once the coverage is built.
     PixelRect uncovered_;
     // The disc round an odd figure's hole, which no chord paints: probes pass over it.
     CoverageMask::Disc hole_;

@@ -3,6 +3,7 @@
 #include "raster/coverage_mask.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -24,28 +25,47 @@ double fraction_of_turn(double angle) {
 }  // namespace
 
 RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, double nearest,
-                     double outermost, double shortest, double first_normal, double angle_step)
+                     double far, double shortest, double first_normal, double angle_step)
     : center_x_(center_x),
       center_y_(center_y),
       first_normal_(fraction_of_turn(first_normal) * turn),
       angle_step_(angle_step) {
+    assert(holds_for(nearest));
     // A pixel nearer the centre than this can be painted by no chord of the circle.
     const double innermost = nearest - 0.5 - distance_slack;
     double farthest = 0.0;
-    coverage.for_each_open_pixel([&](int x, int y) {
-        const double dx = x - center_x;
-        const double dy = y - center_y;
-        const double distance = std::hypot(dx, dy);
-        if (distance < innermost || distance >= outermost) {
-            return;
-        }
+    const auto keep = [&](int x, int y, double distance) {
         if (count_ == capacity) {
             overflow_ = true;
             return;
         }
+        const double dx = x - center_x;
+        const double dy = y - center_y;
         pixels_[static_cast<unsigned>(count_++)] = {x, y, static_cast<float>(distance),
                                                     bucket_at(fraction_of_turn(std::atan2(dy, dx)))};
         farthest = std::max(farthest, distance);
+    };
+    const auto distance_of = [&](int x, int y) { return std::hypot(x - center_x, y - center_y); };
+    // Each pixel's side of `far` is decided here, by this one comparison: a pixel is either handed
+    // back or kept, never neither.
+    bool far_overflow = false;
+    coverage.for_each_open_pixel([&](int x, int y) {
+        const double distance = distance_of(x, y);
+        if (distance < innermost) {
+            return;
+        }
+        if (distance >= far && !far_overflow) {
+            if (far_count_ < far_capacity) {
+                far_[static_cast<unsigned>(far_count_++)] = {x, y};
+                return;
+            }
+            far_overflow = true;
+            for (const Pixel& p : far_pixels()) {
+                keep(p.x, p.y, distance_of(p.x, p.y));
+            }
+            far_count_ = 0;
+        }
+        keep(x, y, distance);
     });
     // The chords' own normals stray from their ideal ones by the truncation of their vertices,
     // less than sqrt(2) each across a chord at least `shortest` long, and by the rounding of the
@@ -82,7 +102,7 @@ void RimFilter::refresh(const CoverageMask& coverage) {
     farthest.fill(-1.0f);
     int kept = 0;
     for (int i = 0; i < count_; ++i) {
-        const Pixel& p = pixels_[static_cast<unsigned>(i)];
+        const Kept& p = pixels_[static_cast<unsigned>(i)];
         if (coverage.open(p.x, p.y)) {
             float& far = farthest[static_cast<unsigned>(p.bucket)];
             far = std::max(far, p.distance);

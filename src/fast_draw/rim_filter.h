@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 class CoverageMask;
 
@@ -22,31 +23,52 @@ class CoverageMask;
 // within W of its own, the largest such bound is at least d - 1/2. So a chord that fails the test
 // cannot change a pixel, and every chord is still looked at.
 //
-// Fixed arrays (about 130 KB): make one on the stack per rim.
+// The bound rests on one premise: d - 1/2 > 0 for every chord, that is, no chord passes within half
+// a pixel of the centre. A chord nearer than that can paint a pixel behind its normal, where
+// p . u < 0 and no bound of the filter's holds.
+//
+// Far from the rim an uncovered pixel is crossed by few chords, yet left to the filter it would let
+// through most chords that point its way: the filter hands such pixels back to its caller instead.
+//
+// Fixed arrays (about 160 KB): make one on the stack per rim.
 class RimFilter {
 public:
-    // Whether the filter can save more than it costs on a circle of this many chords, none nearer
-    // the centre than `nearest`. Its own work (each uncovered pixel's direction, a bound for each
-    // direction) is about that of walking a few hundred chords: below 1024 chords it would save
-    // little (at 3153 it saves a fifth of the draw's instructions). Where the chords may pass
-    // through the centre no pixel lies out of their reach.
-    static bool pays(long chords, double nearest) { return chords >= 1024 && nearest > 0.5; }
+    // Whether the filter can save more than it costs on a circle of this many chords. Its own
+    // work (each uncovered pixel's direction, a bound for each direction) is about that of walking
+    // a few hundred chords: below 1024 chords it would save little (at 3153 it saves a fifth of the
+    // draw's instructions).
+    static bool pays(long chords) { return chords >= 1024; }
+    // Whether its premise holds for chords none nearer the centre than `nearest`.
+    static bool holds_for(double nearest) { return nearest > 0.5; }
 
-    // The uncovered pixels of the mask nearer the centre than `outermost`, for the chords of one
-    // circle: chord c's ideal normal points at first_normal + c angle_step; no chord lies nearer
-    // the centre than nearest, or is shorter than shortest. The pixels from `outermost` out are
-    // not the filter's to keep: the caller settles them some other way.
-    RimFilter(const CoverageMask& coverage, int center_x, int center_y, double nearest,
-              double outermost, double shortest, double first_normal, double angle_step);
+    struct Pixel {
+        int x;
+        int y;
+    };
+    // The pixels handed back when there are no more than this; beyond, the filter keeps them all.
+    static constexpr int far_capacity = 4096;
+
+    // The uncovered pixels of the mask, for the chords of one circle: chord c's ideal normal points
+    // at first_normal + c angle_step; no chord lies nearer the centre than `nearest` (for which
+    // holds_for() is true), or is shorter than `shortest`. The pixels `far` or more from the centre
+    // are handed back (far_pixels()), up to far_capacity of them; with more, the filter keeps them.
+    RimFilter(const CoverageMask& coverage, int center_x, int center_y, double nearest, double far,
+              double shortest, double first_normal, double angle_step);
     RimFilter(const RimFilter&) = delete;
     RimFilter& operator=(const RimFilter&) = delete;
+
+    // The uncovered pixels from `far` out that the filter leaves to its caller, as the mask held
+    // them when the filter was made.
+    std::span<const Pixel> far_pixels() const {
+        return {far_.data(), static_cast<std::size_t>(far_count_)};
+    }
 
     // Forgets the pixels painted since the filter was made or last refreshed: until then it keeps
     // them, which only lets more chords through.
     void refresh(const CoverageMask& coverage);
 
-    // Whether chord c, from (x1, y1) to (x2, y2), may paint an uncovered pixel nearer than
-    // `outermost`: never false where it can. Chords taken in the order of their normals share the
+    // Whether chord c, from (x1, y1) to (x2, y2), may paint an uncovered pixel other than those
+    // handed back: never false where it can. Chords taken in the order of their normals share the
     // work of a bucket.
     bool may_paint(long c, int x1, int y1, int x2, int y2) {
         if (overflow_) {
@@ -75,7 +97,7 @@ private:
     static constexpr int buckets = 256;
     static constexpr int capacity = 8192;
 
-    struct Pixel {
+    struct Kept {
         std::int32_t x;
         std::int32_t y;
         float distance;
@@ -97,8 +119,10 @@ private:
     // pixels overflow the list.
     int spread_;
     bool overflow_ = false;
-    std::array<Pixel, capacity> pixels_;
+    std::array<Kept, capacity> pixels_;
     int count_ = 0;
+    std::array<Pixel, far_capacity> far_;
+    int far_count_ = 0;
     // The farthest uncovered pixel of each bucket, laid out from `spread_` buckets before the
     // first to `spread_` past the last, round the turn; -1 where there is none.
     std::array<float, 2 * buckets> farthest_;

@@ -43,31 +43,34 @@ constexpr double rounder = 0x1.8p52;
 //
 // 1. |A_i - theta_i| <= u |i s| + u |fl(i s) + rho| <= (2 + u) u M. (For i < 2^29, i * s fits
 //    a double exactly and the first term vanishes; not relied on.)
-// 2. glibc's cos and sin of a double are within 1 ulp on x86_64 (the accuracy table of the
-//    glibc manual, "Known Maximum Errors in Math Functions"; its argument reduction is exact
-//    however large the angle). A result in [-1, 1] has an ulp of at most 2^-52 = 2u, so, cos and
-//    sin moving no faster than their argument,
-//        |cos_glibc(A_i) - cos(theta_i)| <= (2 + u) u M + 2u, and the same for sin.
+// 2. The premise: the C library's cos and sin of a double are within 2 ulp of the true values.
+//    glibc's manual lists 1 ulp for both on x86_64 ("Known Maximum Errors in Math Functions", a
+//    table of errors observed in its tests, not a proven bound), and its argument reduction is
+//    exact however large the angle; the proof asks for twice that. A result in [-1, 1] has an ulp
+//    of at most 2^-52 = 2u, so, cos and sin moving no faster than their argument,
+//        |cos_lib(A_i) - cos(theta_i)| <= (2 + u) u M + 4u, and the same for sin.
 // 3. The walk. Each lane of a block starts at z_0 = (cos, sin)(A_b), b its first vertex, with
-//    glibc's cos and sin of the expression's own angle, and turns by w = (cos, sin)(4s), glibc's
-//    again (4s is exact): |w - e^(4is)| <= 2 sqrt(2) u, |w| <= 1 + 3u. A turn computes
-//    fl(fl(a c) - fl(b d)) and fl(fl(b c) + fl(a d)) for z = (a, b), w = (c, d); each is off the
-//    exact product's component by at most (2u + u^2)(|a c| + |b d|) <= 2.01 u |z| |w|
+//    the library's cos and sin of the expression's own angle, and turns by w = (cos, sin)(4s),
+//    the library's again (4s is exact): |w - e^(4is)| <= 4 sqrt(2) u, |w| <= 1 + 6u. A turn
+//    computes fl(fl(a c) - fl(b d)) and fl(fl(b c) + fl(a d)) for z = (a, b), w = (c, d); each is
+//    off the exact product's component by at most (2u + u^2)(|a c| + |b d|) <= 2.01 u |z| |w|
 //    (Cauchy-Schwarz), the point by at most 2.9 u |z| |w|. With
 //    e_k = |z_k - e^(i theta_(b+4k))|, since |e^(ix) - e^(iy)| <= |x - y|:
-//        e_0 <= (2 + u) u M + 2.83 u,
-//        e_(k+1) <= |w| e_k + |w - e^(4is)| + 2.9 u |z_k| |w| <= (1 + 6u) e_k + 5.74 u
-//    while e_k <= 2^-10 (|z_k| <= 1 + e_k). So for k < K = vertex_block, (1 + 6u)^K <= 1 + 2^-40,
-//        e_k <= (1 + 2^-40) ((2 + u) u M + 2.83 u + 5.74 u K),
+//        e_0 <= (2 + u) u M + 5.66 u,
+//        e_(k+1) <= |w| e_k + |w - e^(4is)| + 2.9 u |z_k| |w| <= (1 + 9u) e_k + 8.58 u
+//    while e_k <= 2^-10 (|z_k| <= 1 + e_k). A block of vertex_block vertices is four lanes of
+//    K = vertex_block / 4 = 256 turns each, so k < K, (1 + 9u)^K <= 1 + 2^-40, and
+//        e_k <= (1 + 2^-40) ((2 + u) u M + 5.66 u + 8.58 u K),
 //    which M <= 2^40 keeps below 2^-11, so the premise holds all along the block. Each
-//    coordinate of z_k then differs from the expression's cos_glibc(A_i) (or sin) by
-//        D <= e_k + (2 + u) u M + 2u <= 4.001 u M + 5.75 u K + 4.84 u.
+//    coordinate of z_k then differs from the expression's cos_lib(A_i) (or sin) by
+//        D <= e_k + (2 + u) u M + 4u <= 4.001 u M + 8.59 u K + 9.67 u.
 // 4. The value: v = fl(center + fl(z_k * r)) against the expression's
-//    X = fl(center + fl(cos_glibc(A_i) * r)), the same two operations, so
+//    X = fl(center + fl(cos_lib(A_i) * r)), the same two operations, so
 //        |v - X| <= D R + u (1 + e_k) R + u R + u |center + ...| twice
-//                <= u R (4.001 M + 5.75 K + 8.85) + 2.01 u C.
-// The margin below is u ((8 M + 8 K + 16) R + 8 C + 8): at least 1.39 times every term, the
-// rest absorbing the rounding of M and of the margin's own arithmetic, and underflow.
+//                <= u R (4.001 M + 8.59 K + 11.7) + 2.01 u C = u R (4.001 M + 2211) + 2.01 u C.
+// The margin below is u ((8 M + 8 vertex_block + 16) R + 8 C + 8), with 8 vertex_block = 8192:
+// at least 1.99 times every term, the rest absorbing the rounding of M and of the margin's own
+// arithmetic, and underflow. (At 1 ulp, the manual's figure, each term has more room still.)
 //
 // Truncation toward zero is constant on every open interval (k, k + 1) between consecutive
 // integers. So if v lies farther than the margin from every integer, X, within the margin of v,
