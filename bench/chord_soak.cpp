@@ -329,9 +329,9 @@ public:
         for (std::size_t d = 0; d < std::size(colour_depths); ++d) {
             const ColourDepthScope depth(colour_depths[d]);
             for (std::size_t t = 0; t < std::size(targets); ++t) {
-                // Neither the chords that land nor the spans depend on the depth.
-                const bool check_spans = d == 0;
-                if (!same_over(polygon, frame, phase, bitmaps_[d], targets[t], t, check_spans)) {
+                // Neither the chords that land nor the steps depend on the depth.
+                const bool check_steps = d == 0;
+                if (!same_over(polygon, frame, phase, bitmaps_[d], targets[t], t, check_steps)) {
                     return false;
                 }
             }
@@ -349,7 +349,7 @@ private:
     };
 
     bool same_over(const PulsingPolygon& polygon, long frame, const char* phase, Bitmaps& b,
-                   const Target& target, std::size_t t, bool check_spans) {
+                   const Target& target, std::size_t t, bool check_steps) {
         const int depth = bitmap_color_depth(b.drawn.get());
         const int white = makecol(255, 255, 255);
         // Where the frame's window of the noise lies, different for every frame and target.
@@ -397,26 +397,26 @@ private:
                         difference.empty() ? "nothing painted" : difference.c_str());
             return false;
         }
-        // The chords that land are held to the spans one by one, their number growing with n
+        // The chords that land are held to the steps one by one, their number growing with n
         // squared, only as far as the library judges.
-        return !check_spans || polygon.vertex_count() > largest_figure_the_library_judges ||
-               spans_hold(polygon, frame, phase, drawn, target);
+        return !check_steps || polygon.vertex_count() > largest_figure_the_library_judges ||
+               steps_hold(polygon, frame, phase, drawn, target);
     }
 
-    // Every chord that can land in the target's clip rectangle has a span that the figure's
+    // Every chord that can land in the target's clip rectangle has a step that the figure's
     // draw visits.
-    static bool spans_hold(const PulsingPolygon& polygon, long frame, const char* phase,
+    static bool steps_hold(const PulsingPolygon& polygon, long frame, const char* phase,
                            BITMAP* target, const Target& where) {
-        const ChordSelection::SpanRange spans = spans_that_can_land(polygon.geometry(), target);
+        const ChordSelection::StepRange steps = steps_that_can_land(polygon.geometry(), target);
         return for_each_landing_chord(polygon, target, [&](int i, int j) {
-            if (spans.holds(j - i)) {
+            if (steps.holds(j - i)) {
                 return true;
             }
             std::printf("SPANS: frame %ld (%d vertices, %s of the pulse), %s: chord (%d, %d), "
-                        "(%d, %d) to (%d, %d), lands, but its span %d lies outside %d..%d\n",
+                        "(%d, %d) to (%d, %d), lands, but its step %d lies outside %d..%d\n",
                         frame, polygon.vertex_count(), phase, where.name, i, j,
                         polygon.vertex_x(i), polygon.vertex_y(i), polygon.vertex_x(j),
-                        polygon.vertex_y(j), j - i, spans.first, spans.last);
+                        polygon.vertex_y(j), j - i, steps.first, steps.last);
             return false;
         });
     }

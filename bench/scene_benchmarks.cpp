@@ -143,9 +143,9 @@ void report_figure(benchmark::State& state, const ProgramScene& scene) {
     state.counters["frame"] = static_cast<double>(scene.frame);
     state.counters["radius"] = scene.polygon.radius();
     state.counters["chords"] = static_cast<double>(chord_count(scene.polygon.vertex_count()));
-    // Of a back buffer's clip rectangle: the spans the fast draw visits at most.
-    const ChordSelection::SpanRange spans = spans_that_can_land(scene.polygon.geometry(), back_buffer().get());
-    state.counters["spans"] = std::max(0, spans.last - spans.first + 1);
+    // Of a back buffer's clip rectangle: the steps the fast draw visits at most.
+    const ChordSelection::StepRange steps = steps_that_can_land(scene.polygon.geometry(), back_buffer().get());
+    state.counters["steps"] = std::max(0, steps.last - steps.first + 1);
 }
 
 template <bool plain>

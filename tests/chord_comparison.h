@@ -126,22 +126,23 @@ bool for_each_landing_chord(const PulsingPolygon& polygon, BITMAP* target, Visit
     return true;
 }
 
-// Every chord of every span that can land (PulsingPolygon::spans_that_can_land, which tests of its
-// own hold to every chord that lands) through the chord pen's plain clipped path: a pen of its own
-// for each chord, which never marks what is left to paint, and so writes every step of the
-// library's path that lands in the clip rectangle, whatever the target holds, in the order of i.
+// Every chord of every step that can land (steps_that_can_land, which the StepsThatCanLand tests
+// hold to every chord that lands: chord by chord up to 1000 vertices, and late in a run by the
+// steps just outside it) through the chord pen's plain clipped path: a pen of its own for each
+// chord, which never marks what is left to paint, and so writes every pixel of the library's path
+// that lands in the clip rectangle, whatever the target holds, in the order of i.
 // The chord pen tests hold that path equal to the library's `line`; this stands in for the
 // library where a figure's chords are too many and too long for it (past a few thousand vertices
 // a chord is tens of thousands of pixels long, and the library walks every one of them).
 inline void draw_through_plain_path(const PulsingPolygon& polygon, BITMAP* target) {
     const int n = polygon.vertex_count();
-    const ChordSelection::SpanRange spans = spans_that_can_land(polygon.geometry(), target);
+    const ChordSelection::StepRange steps = steps_that_can_land(polygon.geometry(), target);
     const int white = makecol(255, 255, 255);
-    for (int span = spans.first; span <= spans.last; ++span) {
-        for (int i = 0; i + span < n; ++i) {
+    for (int step = steps.first; step <= steps.last; ++step) {
+        for (int i = 0; i + step < n; ++i) {
             ChordPen(target, white)
-                .line(polygon.vertex_x(i), polygon.vertex_y(i), polygon.vertex_x(i + span),
-                      polygon.vertex_y(i + span));
+                .line(polygon.vertex_x(i), polygon.vertex_y(i), polygon.vertex_x(i + step),
+                      polygon.vertex_y(i + step));
         }
     }
 }

@@ -1,4 +1,4 @@
-// The chords of a span that can cross a rectangle, worked out from the figure's ideal geometry,
+// The chords of a step that can cross a rectangle, worked out from the figure's ideal geometry,
 // against the pixels the library's path of each chord actually lands (ChordPen::lands, exact to
 // the pixel): a chord that paints a pixel of the rectangle must never be left out, and the
 // selection must leave out most of the others, or it would save nothing.
@@ -48,7 +48,7 @@ Figure program_figure_at(int n, bool top) {
 }
 
 // Rectangles of every size from a pixel to the window, all around the figure's centre and out to
-// its rim: where the chords of a span are tangents at every angle, and where they cross the
+// its rim: where the chords of a step are tangents at every angle, and where they cross the
 // rectangle at a slant.
 std::vector<PixelRect> rectangles_around(const PulsingPolygon& p, std::uint64_t seed) {
     std::vector<PixelRect> rects = {{0, 0, 639, 479}, {0, 0, 99, 79}, {560, 400, 639, 479},
@@ -66,7 +66,7 @@ std::vector<PixelRect> rectangles_around(const PulsingPolygon& p, std::uint64_t 
     return rects;
 }
 
-// Every chord of every span of the figure, on a 1200 x 1200 bitmap clipped to each rectangle:
+// Every chord of every step of the figure, on a 1200 x 1200 bitmap clipped to each rectangle:
 // each one that lands must be selected. Returns how many landed and how many were selected.
 struct Tally {
     long landed = 0;
@@ -82,22 +82,22 @@ void expect_every_landing_chord_selected(const Figure& f, std::uint64_t seed, Ta
     ASSERT_NE(target, nullptr);
     for (const PixelRect& r : rectangles_around(p, seed)) {
         set_clip_rect(target.get(), r.left, r.top, r.right, r.bottom);
-        // Span by span, and each pair of spans m and n - m as one circle of chords.
-        const ChordSelection::SpanRange every{2, n - 1};
+        // Step by step, and each pair of steps m and n - m as one circle of chords.
+        const ChordSelection::StepRange every{2, n - 1};
         std::vector<ChordSelection::Runs> runs(static_cast<std::size_t>(std::max(n, 2)));
         std::vector<ChordSelection::Runs> pairs(static_cast<std::size_t>(std::max(n, 2)));
-        for (int span = 2; span < n; ++span) {
-            runs[static_cast<std::size_t>(span)] = selection.crossing(span, r, tight_slack);
-            pairs[static_cast<std::size_t>(std::min(span, n - span))] =
-                selection.pair_crossing(std::min(span, n - span), every, r, tight_slack);
-            tally.selected += runs[static_cast<std::size_t>(span)].chords();
-            tally.chords += n - span;
+        for (int step = 2; step < n; ++step) {
+            runs[static_cast<std::size_t>(step)] = selection.crossing(step, r, tight_slack);
+            pairs[static_cast<std::size_t>(std::min(step, n - step))] =
+                selection.pair_crossing(std::min(step, n - step), every, r, tight_slack);
+            tally.selected += runs[static_cast<std::size_t>(step)].chords();
+            tally.chords += n - step;
         }
         ASSERT_TRUE(for_each_landing_chord(p, target.get(), [&](int i, int j) {
             ++tally.landed;
             const int m = std::min(j - i, n - (j - i));
-            // The chord's place on its pair's circle: its lower vertex in span m, its upper one in
-            // span n - m.
+            // The chord's place on its pair's circle: its lower vertex in step m, its upper one in
+            // step n - m.
             const long c = j - i == m ? i : j;
             const bool held = runs[static_cast<std::size_t>(j - i)].holds(i) &&
                               pairs[static_cast<std::size_t>(m)].holds(c);
@@ -111,8 +111,8 @@ void expect_every_landing_chord_selected(const Figure& f, std::uint64_t seed, Ta
     }
 }
 
-// The program's frames, small and late, and two figures whose spans lie about a pixel apart near
-// their centre, so that a rectangle sees the tangents of many spans at once.
+// The program's frames, small and late, and two figures whose steps lie about a pixel apart near
+// their centre, so that a rectangle sees the tangents of many steps at once.
 TEST(ChordSelectionTest, HoldsEveryChordThatLands) {
     const ColourDepthScope depth(32);
     std::vector<Figure> figures;

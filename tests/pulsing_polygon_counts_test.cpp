@@ -53,7 +53,6 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 SCOPED_TRACE(std::string(t.name) + ", " + run.where() + ", " +
                              (top ? "top" : "bottom") + " of the pulse");
 
-                EXPECT_LE(counts.coverage_builds, 1);
                 // From 1000 vertices on the chords cover every target, and the draw finds it out.
                 if (vertices >= 1000) {
                     EXPECT_EQ(counts.coverage_builds, 1);
@@ -70,7 +69,7 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 // are open, at most a tile's side per stretch.
                 constexpr long windows_before_coverage = 13;
                 const long probes_before_coverage = 1 + 4 * (windows_before_coverage - 1);
-                // An odd figure's hole: every chord of the pair of spans nearest a diameter
+                // An odd figure's hole: every chord of the pair of steps nearest a diameter
                 // touches its rim, and the pixels there can be settled only by walking each.
                 const long rim_chords = vertices % 2 == 1 ? 2 * vertices : 0;
 

@@ -1,6 +1,6 @@
 // The figure's draw against the plain one, one library `line` per chord, on the frames of the
 // program's own run (the figure it builds at 640 x 480), at every depth, and on targets unlike the
-// program's back buffer. The draw visits only the chords whose span can reach the clip rectangle
+// program's back buffer. The draw visits only the chords whose step can reach the clip rectangle
 // and stops once the rectangle holds nothing but the chords' colour, so what the target holds
 // and where its clip rectangle lies matter as much as the figure. The later frames take the
 // library seconds to minutes each and are left to bench/chord_soak.cpp.
@@ -199,7 +199,7 @@ TEST_P(PolygonFramesTest, TargetsUnlikeTheBackBuffer) {
 // Small figures, where each chord shows on its own, against small clip rectangles: a figure whose
 // clip rectangle is turned off, where every chord paints wherever it runs, and the first cycle's
 // figures of 10 vertices at a clip rectangle around the middle of their closing side (vertex 0 to
-// n - 1, the one chord of its span), which no other chord crosses.
+// n - 1, the one chord of its step), which no other chord crosses.
 TEST_P(PolygonFramesTest, SmallFiguresAgainstSmallClipRectangles) {
     const auto expect_alike = [&](const PulsingPolygon& polygon, ClipRect clip, bool clipping,
                                   const std::string& what) {
@@ -229,7 +229,7 @@ TEST_P(PolygonFramesTest, SmallFiguresAgainstSmallClipRectangles) {
 
 // Late in a run, past what the library can draw in a test's time: the bottom and the top of the
 // pulse at 6107 and 6108 vertices (about 52 minutes into a run) and at 24 000 and 24 001 (three
-// and a half hours), odd and even counts side by side, against every chord of every span that can
+// and a half hours), odd and even counts side by side, against every chord of every step that can
 // land through the plain clipped path. Over noise that is partly white at 32 bits, over a cleared
 // target at every depth.
 TEST_P(PolygonFramesTest, LateFiguresAgainstThePlainPath) {
@@ -250,18 +250,84 @@ TEST_P(PolygonFramesTest, LateFiguresAgainstThePlainPath) {
     }
 }
 
+// In a drawing mode other than solid the pen hands every chord to the library, and a chord drawn
+// twice is not drawn once: under XOR it cancels. The draw must offer each chord that lands exactly
+// once, however it selects them.
+TEST_P(PolygonFramesTest, XorModeOffersEachChordThatLandsOnce) {
+    ProgramRun run;
+    run.advance_to(523, false);
+    const ClipRect clips[] = {{0, 0, width - 1, height - 1}, {250, 170, 390, 310}};
+    for (const ClipRect& clip : clips) {
+        for (BITMAP* b : {drawn_.get(), expected_.get()}) {
+            clear_bitmap(b);
+            set_clip_rect(b, clip.left, clip.top, clip.right, clip.bottom);
+        }
+        drawing_mode(DRAW_MODE_XOR, nullptr, 0, 0);
+        const std::string difference =
+            difference_from_library(run.polygon, drawn_.get(), expected_.get());
+        solid_mode();
+        EXPECT_EQ(difference, "") << run.where() << ", clip (" << clip.left << ", " << clip.top
+                                  << ") to (" << clip.right << ", " << clip.bottom << ")";
+    }
+    for (BITMAP* b : {drawn_.get(), expected_.get()}) {
+        set_clip_rect(b, 0, 0, width - 1, height - 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, PolygonFramesTest, testing::ValuesIn(colour_depths),
                          [](const testing::TestParamInfo<int>& depth) {
                              return std::to_string(depth.param) + "_bits";
                          });
 
-// The spans the draw visits are worked out from the figure's geometry alone, so a chord that
+// Odd figures from 1001 to 3151 vertices, where the draw settles the far pixels of the rim one by
+// one and the rim filter decides for the rest, against the library: the first frame of 1247
+// vertices over the window, the top of 1074 on a clip rectangle round most of the figure, and the
+// tops of five counts on a clip rectangle round the centre over a target already one pixel in ten
+// white, which leaves bare pixels just outside the far pixels' threshold.
+TEST(PolygonRimFramesTest, OddFiguresAgainstTheLibrary) {
+    const ColourDepthScope depth(32);
+    const UniqueBitmap drawn{create_bitmap(width, height)};
+    const UniqueBitmap expected{create_bitmap(width, height)};
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(expected, nullptr);
+    const std::uint64_t seed = 0x0dd5'0000u;
+    const ClipRect window{0, 0, width - 1, height - 1};
+    const ClipRect most{101, 61, 538, 418};
+    const ClipRect round_the_centre{250, 170, 390, 310};
+    const struct {
+        int n;
+        bool top;
+        ClipRect clip;
+        Fill fill;
+    } frames[] = {
+        {1074, true, most, filled_with(0)},
+        {1214, true, round_the_centre, noise(seed)},
+        {1247, false, window, filled_with(0)},
+        {1249, true, round_the_centre, noise(seed + 1)},
+        {1739, true, round_the_centre, noise(seed + 2)},
+        {2397, true, round_the_centre, noise(seed + 3)},
+        {2551, true, round_the_centre, noise(seed + 4)},
+    };
+    ProgramRun run;
+    for (const auto& f : frames) {
+        run.advance_to(f.n, f.top);
+        for (BITMAP* b : {drawn.get(), expected.get()}) {
+            f.fill(b);
+            set_clip_rect(b, f.clip.left, f.clip.top, f.clip.right, f.clip.bottom);
+        }
+        EXPECT_EQ(difference_from_library(run.polygon, drawn.get(), expected.get()), "")
+            << run.where() << ", clip (" << f.clip.left << ", " << f.clip.top << ") to ("
+            << f.clip.right << ", " << f.clip.bottom << ")";
+    }
+}
+
+// The steps the draw visits are worked out from the figure's geometry alone, so a chord that
 // paints must never fall outside them: on the program's frames, small and large, at the bottom
 // and the top of a pulse, and on targets whose clip rectangle lies anywhere around the figure's
 // centre, every chord whose path lands in the clip rectangle (ChordPen::lands, exact to the pixel)
-// has a span the draw visits. And late in a run the selection leaves out most chords, or it would
+// has a step the draw visits. And late in a run the selection leaves out most chords, or it would
 // save nothing.
-TEST(SpansThatCanLand, HoldEveryChordThatPaints) {
+TEST(StepsThatCanLand, HoldEveryChordThatPaints) {
     const ColourDepthScope depth(32);
     const struct {
         const char* name;
@@ -287,13 +353,13 @@ TEST(SpansThatCanLand, HoldEveryChordThatPaints) {
     const auto check = [&](const ProgramRun& run) {
         const PulsingPolygon& p = run.polygon;
         for (std::size_t t = 0; t < bitmaps.size(); ++t) {
-            const ChordSelection::SpanRange spans = spans_that_can_land(p.geometry(), bitmaps[t].get());
+            const ChordSelection::StepRange steps = steps_that_can_land(p.geometry(), bitmaps[t].get());
             const bool all_held = for_each_landing_chord(p, bitmaps[t].get(), [&](int i, int j) {
                 ++chords_that_land;
-                EXPECT_TRUE(spans.holds(j - i))
+                EXPECT_TRUE(steps.holds(j - i))
                     << targets[t].name << ", " << run.where() << ": chord " << i << " to " << j
-                    << " lands, but the spans are " << spans.first << " to " << spans.last;
-                return spans.holds(j - i);
+                    << " lands, but the steps are " << steps.first << " to " << steps.last;
+                return steps.holds(j - i);
             });
             ASSERT_TRUE(all_held);
         }
@@ -314,19 +380,19 @@ TEST(SpansThatCanLand, HoldEveryChordThatPaints) {
     }
     EXPECT_GT(chords_that_land, 0);
 
-    // At 1000 vertices the window's chords lie within a few dozen spans of n / 2.
-    const ChordSelection::SpanRange spans = spans_that_can_land(run.polygon.geometry(), bitmaps[0].get());
+    // At 1000 vertices the window's chords lie within a few dozen steps of n / 2.
+    const ChordSelection::StepRange steps = steps_that_can_land(run.polygon.geometry(), bitmaps[0].get());
     const long n = run.polygon.vertex_count();
-    const long selected = (spans.last - spans.first + 1L) * n;
+    const long selected = (steps.last - steps.first + 1L) * n;
     EXPECT_LT(selected, (n - 1) * (n - 2) / 2 / 20) << run.where();
 }
 
 // The hardest targets for the selection: a clip rectangle of the one pixel of a chord's path that
 // lies nearest the figure's centre. Truncated vertices and the path's rounding put that pixel up
 // to about two pixels nearer than the ideal chord, so the selection must allow for both. The
-// program's frames leave little to the test there, since their spans lie 20 pixels or more apart
-// at the window; figures whose spans lie about a pixel apart, built for the test, do not.
-TEST(SpansThatCanLand, HoldTheChordOfEveryPixelNearestTheCentre) {
+// program's frames leave little to the test there, since their steps lie 20 pixels or more apart
+// at the window; figures whose steps lie about a pixel apart, built for the test, do not.
+TEST(StepsThatCanLand, HoldTheChordOfEveryPixelNearestTheCentre) {
     const ColourDepthScope depth(32);
     const UniqueBitmap scratch{create_bitmap(1024, 1024)};
     const UniqueBitmap target{create_bitmap(1024, 1024)};
@@ -352,7 +418,7 @@ TEST(SpansThatCanLand, HoldTheChordOfEveryPixelNearestTheCentre) {
     for (const Figure& f : figures) {
         const PulsingPolygon& p = *f.polygon;
         const int n = p.vertex_count();
-        // Every 97th chord: a spread of spans and of turns.
+        // Every 97th chord: a spread of steps and of turns.
         for (long c = 0, i = 0, j = 2; i < n - 2; c += 97) {
             while (i < n - 2 && c >= n - i - 2) {
                 c -= n - i - 2;
@@ -397,15 +463,49 @@ TEST(SpansThatCanLand, HoldTheChordOfEveryPixelNearestTheCentre) {
                 continue;
             }
             set_clip_rect(target.get(), nearest_x, nearest_y, nearest_x, nearest_y);
-            const ChordSelection::SpanRange spans = spans_that_can_land(p.geometry(), target.get());
-            ASSERT_TRUE(j - i >= spans.first && j - i <= spans.last)
+            const ChordSelection::StepRange steps = steps_that_can_land(p.geometry(), target.get());
+            ASSERT_TRUE(j - i >= steps.first && j - i <= steps.last)
                 << f.name << ": chord " << i << " to " << j << " paints pixel (" << nearest_x
-                << ", " << nearest_y << "), but the spans for it are " << spans.first << " to "
-                << spans.last;
+                << ", " << nearest_y << "), but the steps for it are " << steps.first << " to "
+                << steps.last;
             ++checked;
         }
     }
     EXPECT_GT(checked, 10000);
+}
+
+// Late in a run the draw's steps are a few dozen of tens of thousands: no step just outside them
+// may hold a chord that lands, judged chord by chord by the pen's exact path (which the pen's tests
+// hold to the library's `line`), not by the geometry the steps come from. At 24 001 and 96 001
+// vertices, at the bottom and the top of a pulse, on the window and round its centre.
+TEST(StepsThatCanLand, LateStepsJustOutsideLandNowhere) {
+    const ColourDepthScope depth(32);
+    const ClipRect clips[] = {{0, 0, width - 1, height - 1}, {250, 170, 390, 310}};
+    const UniqueBitmap target{create_bitmap(width, height)};
+    ASSERT_NE(target, nullptr);
+    ProgramRun run;
+    for (int n : {24001, 96001}) {
+        for (const bool top : {false, true}) {
+            run.advance_to(n, top);
+            const PulsingPolygon::Vertices v = run.polygon.vertices();
+            const int count = run.polygon.vertex_count();
+            for (const ClipRect& clip : clips) {
+                set_clip_rect(target.get(), clip.left, clip.top, clip.right, clip.bottom);
+                const ChordPen pen(target.get(), makecol(255, 255, 255));
+                const ChordSelection::StepRange steps =
+                    steps_that_can_land(run.polygon.geometry(), target.get());
+                ASSERT_GT(steps.first, 2) << run.where();
+                ASSERT_LT(steps.last, count - 1) << run.where();
+                for (const int outside : {steps.first - 1, steps.last + 1}) {
+                    for (int i = 0; i + outside < count; ++i) {
+                        ASSERT_FALSE(pen.lands(v.x[i], v.y[i], v.x[i + outside], v.y[i + outside]))
+                            << run.where() << ": chord " << i << " of step " << outside
+                            << " lands, but the steps are " << steps.first << " to " << steps.last;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

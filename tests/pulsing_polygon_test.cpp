@@ -213,12 +213,21 @@ TEST(PulsingPolygonTest, EmptyFigureGainsItsFirstVertex) {
 // Vertices are centre + cos × radius rounded twice, product then sum. A build that fuses the two
 // into one multiply-add (allowed by default when the target has FMA instructions) rounds once and
 // moves the rare vertex that lies within a hair of a pixel boundary. The project's compile options
-// forbid that; this guards them, for any -march the build is given.
+// forbid that; this guards them, for any -march the build is given. The sum is worked out where
+// the compiler may use FMA instructions, so that it can fuse them if the options let it; on a
+// processor without them there is nothing to guard.
+__attribute__((target("fma"), noinline)) double centre_plus_product(double centre, double factor) {
+    return centre + factor * factor;
+}
+
 TEST(FloatingPointTest, MultiplyAddIsRoundedTwice) {
+    if (__builtin_cpu_supports("fma") == 0) {
+        GTEST_SKIP() << "this processor has no FMA instructions";
+    }
     volatile double centre = -1.0;
     volatile double factor = 1.0 + std::ldexp(1.0, -30);
     // Exactly, the sum is 2^-29 + 2^-60; rounding the product first drops the 2^-60.
-    EXPECT_EQ(centre + factor * factor, std::ldexp(1.0, -29));
+    EXPECT_EQ(centre_plus_product(centre, factor), std::ldexp(1.0, -29));
 }
 
 // Drawing, read back from memory bitmaps in the library's own pixel format.

@@ -8,7 +8,7 @@
 
 namespace {
 
-// A span's chords in the draw's order: every one once, whatever the count, and at every point of
+// A step's chords in the draw's order: every one once, whatever the count, and at every point of
 // the visit spread over the whole run, so that a window fills after a number of chords set by its
 // size: after k places, no gap between visited places (counted round the run) is wider than
 // 4 count / k.

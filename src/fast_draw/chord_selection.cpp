@@ -55,8 +55,8 @@ ChordSelection::ChordSelection(int vertex_count, int center_x, int center_y, dou
       angle_step_(angle_step),
       rotation_(rotation) {}
 
-double ChordSelection::distance(int span) const {
-    return radius_ * std::cos(span * angle_step_ / 2.0);
+double ChordSelection::distance(int step) const {
+    return radius_ * std::cos(step * angle_step_ / 2.0);
 }
 
 double ChordSelection::pair_normal(int m, long c) const {
@@ -66,20 +66,20 @@ double ChordSelection::pair_normal(int m, long c) const {
            (distance(m) < 0.0 ? std::numbers::pi : 0.0) + static_cast<double>(c) * angle_step_;
 }
 
-ChordSelection::Runs ChordSelection::all(int span) const {
+ChordSelection::Runs ChordSelection::all(int step) const {
     Runs runs;
-    const long count = static_cast<long>(vertex_count_) - span;
-    if (count > 0 && span >= 0) {
+    const long count = static_cast<long>(vertex_count_) - step;
+    if (count > 0 && step >= 0) {
         runs.run[0] = {0, count - 1};
         runs.count = 1;
     }
     return runs;
 }
 
-ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, double slack) const {
+ChordSelection::Runs ChordSelection::crossing(int step, const PixelRect& rect, double slack) const {
     Runs runs;
-    const long count = static_cast<long>(vertex_count_) - span;
-    if (count <= 0 || span < 0 || rect.empty()) {
+    const long count = static_cast<long>(vertex_count_) - step;
+    if (count <= 0 || step < 0 || rect.empty()) {
         return runs;
     }
     // The disc around the rectangle, relative to the figure's centre.
@@ -87,7 +87,7 @@ ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, d
     const double qy = (rect.top + rect.bottom) / 2.0 - center_y_;
     const double rho = std::hypot((rect.right - rect.left) / 2.0, (rect.bottom - rect.top) / 2.0) +
                        slack;
-    const double distance = this->distance(span);
+    const double distance = this->distance(step);
     const double d = std::hypot(qx, qy);
     // cos(normal - phi) must lie in [low, high].
     const double low = d > 0.0 ? (distance - rho) / d : (std::abs(distance) <= rho ? -2.0 : 2.0);
@@ -96,7 +96,7 @@ ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, d
         return runs;
     }
     if (low <= -1.0 && high >= 1.0) {
-        return all(span);
+        return all(step);
     }
     const double phi = std::atan2(qy, qx);
     const double inner = std::acos(std::min(high, 1.0));  // 0 when the arcs meet at phi
@@ -116,16 +116,16 @@ ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, d
         arcs[arc_count++] = {phi - outer, phi - inner};
     }
 
-    // Normal angle to i: (angle - rotation) / s - span / 2; a full turn is `period` chords.
+    // Normal angle to i: (angle - rotation) / s - step / 2; a full turn is `period` chords.
     const double period = 2.0 * std::numbers::pi / angle_step_;
-    const auto index_of = [&](double angle) { return (angle - rotation_) / angle_step_ - span / 2.0; };
+    const auto index_of = [&](double angle) { return (angle - rotation_) / angle_step_ - step / 2.0; };
     Run found[4];
     int found_count = 0;
     for (int a = 0; a < arc_count; ++a) {
         double from = index_of(arcs[a].from) - margin_in_chords;
         double to = index_of(arcs[a].to) + margin_in_chords;
         if (to - from >= period) {
-            return all(span);
+            return all(step);
         }
         // Reduced so that 0 <= from < period: the arc is one run there, and one more a turn back
         // where it reaches past a turn (to >= period). A turn on, from lies past the last chord
@@ -158,16 +158,16 @@ ChordSelection::Runs ChordSelection::crossing(int span, const PixelRect& rect, d
     return runs;
 }
 
-template <class OfSpan>
-ChordSelection::Runs ChordSelection::pair_of(int m, const SpanRange& spans,
-                                             const OfSpan& of_span) const {
+template <class OfStep>
+ChordSelection::Runs ChordSelection::pair_of(int m, const StepRange& steps,
+                                             const OfStep& of_step) const {
     Runs pair;
     const auto add = [&](const Runs& runs, long first_c) {
         for (int r = 0; r < runs.count; ++r) {
             const Run run = runs.run[static_cast<unsigned>(r)];
             Run& last = pair.run[static_cast<unsigned>(pair.count > 0 ? pair.count - 1 : 0)];
             if (pair.count > 0 && run.first + first_c == last.last + 1) {
-                last.last = run.last + first_c;  // across from the one span to the other
+                last.last = run.last + first_c;  // across from the one step to the other
             } else {
                 pair.run[static_cast<unsigned>(pair.count++)] = {run.first + first_c,
                                                                  run.last + first_c};
@@ -175,20 +175,20 @@ ChordSelection::Runs ChordSelection::pair_of(int m, const SpanRange& spans,
         }
     };
     const int partner = vertex_count_ - m;
-    if (spans.holds(m)) {
-        add(of_span(m), 0);
+    if (steps.holds(m)) {
+        add(of_step(m), 0);
     }
-    if (partner != m && spans.holds(partner)) {
-        add(of_span(partner), partner);
+    if (partner != m && steps.holds(partner)) {
+        add(of_step(partner), partner);
     }
     return pair;
 }
 
-ChordSelection::Runs ChordSelection::pair_crossing(int m, const SpanRange& spans,
+ChordSelection::Runs ChordSelection::pair_crossing(int m, const StepRange& steps,
                                                    const PixelRect& rect, double slack) const {
-    return pair_of(m, spans, [&](int span) { return crossing(span, rect, slack); });
+    return pair_of(m, steps, [&](int step) { return crossing(step, rect, slack); });
 }
 
-ChordSelection::Runs ChordSelection::pair_all(int m, const SpanRange& spans) const {
-    return pair_of(m, spans, [&](int span) { return all(span); });
+ChordSelection::Runs ChordSelection::pair_all(int m, const StepRange& steps) const {
+    return pair_of(m, steps, [&](int step) { return all(step); });
 }

@@ -10,8 +10,8 @@
 // it. The pen paints what it is given exactly as `line` does (chord_pen.h).
 //
 // The draw, in its phases (run() calls them in this order):
-//   1. Spans. Only the spans whose chords can reach the clip rectangle (spans_that_can_land(),
-//      late in a run about 1 % of them), a pair of spans at a time, m and n - m: they lie at the
+//   1. Steps. Only the steps whose chords can reach the clip rectangle (steps_that_can_land(),
+//      late in a run about 1 % of them), a pair of steps at a time, m and n - m: they lie at the
 //      same distance from the centre and make one circle of chords. From the pair nearest a
 //      diameter outward, since those chords cross the whole target and fill it first.
 //   2. Whole chords (draw_whole_chords). Each pair's chords in a spread order (SpreadOrder), so
@@ -70,9 +70,9 @@ PixelRect box_around(const CoverageMask::Disc& disc) {
 
 }  // namespace
 
-ChordSelection::SpanRange spans_that_can_land(const FigureGeometry& figure, BITMAP* target) {
+ChordSelection::StepRange steps_that_can_land(const FigureGeometry& figure, BITMAP* target) {
     const int n = figure.vertex_count;
-    const ChordSelection::SpanRange every{2, n - 1};
+    const ChordSelection::StepRange every{2, n - 1};
     if (n < 3 || get_clip_state(target) == 0) {
         return every;
     }
@@ -94,7 +94,7 @@ ChordSelection::SpanRange spans_that_can_land(const FigureGeometry& figure, BITM
         return every;
     }
     // |cos(theta)| <= reach / radius for theta = m angle_step / 2 in [phi, pi - phi]; theta stays
-    // below pi for every span up to n - 1.
+    // below pi for every step up to n - 1.
     const double phi = std::acos(reach / radius);
     const double half_step = figure.angle_step / 2.0;
     const double first = std::ceil(phi / half_step);
@@ -110,7 +110,7 @@ FigureDraw::FigureDraw(const FigureGeometry& figure, BITMAP* target)
       y_(figure.y),
       n_(figure.vertex_count),
       clipped_(get_clip_state(target) != 0),
-      spans_(spans_that_can_land(figure, target)),
+      steps_(steps_that_can_land(figure, target)),
       selection_(n_, figure.center_x, figure.center_y, figure.radius, figure.angle_step,
                  figure.rotation),
       pen_(target, makecol(255, 255, 255)),
@@ -247,7 +247,7 @@ bool FigureDraw::settle(int m, const RimFilter::Pixel& p) {
     // so the search starts there.
     const PixelRect pixel{p.x, p.y, p.x, p.y};
     const ChordSelection::Runs through =
-        selection_.pair_crossing(m, spans_, pixel, selection_slack);
+        selection_.pair_crossing(m, steps_, pixel, selection_slack);
     for (int r = 0; r < through.count; ++r) {
         const ChordSelection::Run run = through.run[static_cast<unsigned>(r)];
         const long middle = run.first + (run.last - run.first) / 2;
@@ -279,9 +279,9 @@ bool FigureDraw::settle(int m, const RimFilter::Pixel& p) {
 
 double FigureDraw::nearest_distance(int m) const {
     double nearest = std::abs(figure_.radius);
-    for (const int span : {m, n_ - m}) {
-        if (span >= 2 && span <= n_ - 1) {
-            nearest = std::min(nearest, std::abs(selection_.distance(span)));
+    for (const int step : {m, n_ - m}) {
+        if (step >= 2 && step <= n_ - 1) {
+            nearest = std::min(nearest, std::abs(selection_.distance(step)));
         }
     }
     return nearest;
@@ -294,9 +294,9 @@ double FigureDraw::farthest_distance(int m) const {
 ChordSelection::Runs FigureDraw::chords_crossing(int m, const PixelRect& rect) const {
     if (!clipped_) {
         // The library writes wherever a chord runs.
-        return selection_.pair_all(m, spans_);
+        return selection_.pair_all(m, steps_);
     }
-    const ChordSelection::Runs chords = selection_.pair_crossing(m, spans_, rect, selection_slack);
+    const ChordSelection::Runs chords = selection_.pair_crossing(m, steps_, rect, selection_slack);
     check_dropped(m, chords, rect);
     return chords;
 }
@@ -363,10 +363,10 @@ void FigureDraw::check_dropped(int m, const ChordSelection::Runs& chords,
     // A sample of the chords the selection drops: none may land where a pixel is uncovered.
     const int partner = n_ - m;
     const long count = selection_.pair_count(m);
-    const long step = count / 16 + 1;
-    for (long c = step / 2; c < count; c += step) {
-        const int span = c < partner ? m : partner;
-        if (chords.holds(c) || !spans_.holds(span)) {
+    const long stride = count / 16 + 1;
+    for (long c = stride / 2; c < count; c += stride) {
+        const int step = c < partner ? m : partner;
+        if (chords.holds(c) || !steps_.holds(step)) {
             continue;
         }
         assert(lands_nowhere_in(selection_.pair_chord(m, c), rect));

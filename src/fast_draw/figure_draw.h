@@ -23,9 +23,9 @@ struct DrawCounts {
     long coverage_builds = 0;  // coverage masks built: at most one a draw
 };
 
-// The spans of the chords that can paint a pixel of the target's clip rectangle (all of them
+// The steps of the chords that can paint a pixel of the target's clip rectangle (all of them
 // when clipping is off); an empty range when none can.
-ChordSelection::SpanRange spans_that_can_land(const FigureGeometry& figure, BITMAP* target);
+ChordSelection::StepRange steps_that_can_land(const FigureGeometry& figure, BITMAP* target);
 
 // One draw of the figure's white chords into a target: which chords to offer, in what order, which
 // to skip, and when to stop. See figure_draw.cpp for why it paints exactly what one library `line`
@@ -57,7 +57,7 @@ private:
 
     // The pairs from the one nearest a diameter outward, while one can land.
     int first_pair() const { return n_ / 2; }
-    bool pair_can_land(int m) const { return m >= spans_.first || n_ - m <= spans_.last; }
+    bool pair_can_land(int m) const { return m >= steps_.first || n_ - m <= steps_.last; }
     // The least ideal distance from the centre of the pair's chords, and the greatest.
     double nearest_distance(int m) const;
     double farthest_distance(int m) const;
@@ -83,7 +83,7 @@ private:
     const int* y_;
     int n_;
     bool clipped_;
-    ChordSelection::SpanRange spans_;
+    ChordSelection::StepRange steps_;
     ChordSelection selection_;
     ChordPen pen_;
     CoverageMask coverage_;

@@ -7,7 +7,7 @@
 class CoverageMask;
 
 // At the rim of an odd figure's hole what is uncovered is a thin ring of pixels that every chord
-// of the nearest pair of spans touches and few paint: the pixels nearest the centre are reached
+// of the nearest pair of steps touches and few paint: the pixels nearest the centre are reached
 // only by the chords whose truncated vertices happen to bring them nearer. Walking every chord to
 // find those few costs a walk a chord; this decides chord by chord, in a few operations, which
 // chords cannot paint an uncovered pixel.
