@@ -9,8 +9,8 @@
 //
 // N random segments per depth on a cleared bitmap and as many through a coverage mask (default
 // 10 000 000 each); S seeds them and the noise of the backgrounds (default: from the clock).
-#include "app/program_figure.h"
 #include "chord_comparison.h"
+#include "program_scene.h"
 #include "raster/chord_pen.h"
 #include "raster/coverage_mask.h"
 #include "raster/pixel_store.h"
@@ -412,7 +412,7 @@ private:
             if (steps.holds(j - i)) {
                 return true;
             }
-            std::printf("SPANS: frame %ld (%d vertices, %s of the pulse), %s: chord (%d, %d), "
+            std::printf("STEPS: frame %ld (%d vertices, %s of the pulse), %s: chord (%d, %d), "
                         "(%d, %d) to (%d, %d), lands, but its step %d lies outside %d..%d\n",
                         frame, polygon.vertex_count(), phase, where.name, i, j,
                         polygon.vertex_x(i), polygon.vertex_y(i), polygon.vertex_x(j),
@@ -446,23 +446,24 @@ bool judged(int vertex_count) {
 bool soak_frames(const Options& options) {
     const Clock::time_point start = Clock::now();
     FrameJudge judge(options.seed);
-    PulsingPolygon polygon = program_figure(frame_width, frame_height);
+    ProgramRun run;
+    const PulsingPolygon& polygon = run.polygon;
     const int last = milestones[std::size(milestones) - 1];
     long frames = 0;
     bool top_wanted = false;
-    for (long frame = 1;; ++frame) {
-        const int before = polygon.vertex_count();
-        polygon.update();
+    bool equal = true;
+    walk_pulse_ends(run, [&](PulseEnd end) {
         const int n = polygon.vertex_count();
-        const bool bottom = (frame == 1 || n != before) && judged(n);
-        const bool top = !bottom && top_wanted && polygon.pulse_direction() == -1;
+        const bool bottom = end == PulseEnd::bottom && judged(n);
+        const bool top = end == PulseEnd::top && top_wanted;
         if (!bottom && !top) {
-            continue;
+            return true;
         }
         const char* const phase = bottom ? "bottom" : "top";
         const Clock::time_point frame_start = Clock::now();
-        if (!judge.same_everywhere(polygon, frame, phase)) {
+        if (!judge.same_everywhere(polygon, run.frame, phase)) {
             std::printf("(run seed %llu)\n", printable(options.seed));
+            equal = false;
             return false;
         }
         ++frames;
@@ -470,19 +471,20 @@ bool soak_frames(const Options& options) {
         if (n > every_step_up_to) {
             std::printf("frames: %d vertices, %s of the pulse (frame %ld, radius %.0f): equal at "
                         "%zu depths over %zu targets, %.0f s (%.0f s in all)\n",
-                        n, phase, frame, static_cast<double>(polygon.radius()),
+                        n, phase, run.frame, static_cast<double>(polygon.radius()),
                         std::size(colour_depths), std::size(targets), seconds_since(frame_start),
                         seconds_since(start));
             std::fflush(stdout);
         } else if (top && n % 50 == 0) {
             std::printf("frames: every pulse up to %d vertices (frame %ld), %ld frames equal, "
                         "%.0f s\n",
-                        n, frame, frames, seconds_since(start));
+                        n, run.frame, frames, seconds_since(start));
             std::fflush(stdout);
         }
-        if (top && n == last) {
-            break;
-        }
+        return !(top && n == last);
+    });
+    if (!equal) {
+        return false;
     }
     std::printf("frames: %ld frames, each at %zu depths over %zu targets, all equal, %.0f s\n",
                 frames, std::size(colour_depths), std::size(targets), seconds_since(start));

@@ -9,25 +9,9 @@
 //
 //   polypulse_frame_cost [frames [output]]          (defaults: 42000, frame-cost.dat)
 //
-// Every frame is advanced (the figure's update works out no vertex, so that is cheap at any
-// vertex count); drawing changes nothing in the scene, so the frames left undrawn do not alter
-// the run. Which frames are drawn follows the plain draws' cost while they are timed, since they
-// set the tool's pace (some 3.4 s a frame at 1000 vertices, near frame 40 600), then the run's
-// length:
-//   - while a plain frame takes under 20 ms, every frame is drawn both ways, three times over,
-//     and the fastest of each part counts (a frame is timed once per run, so a stall of the
-//     machine would otherwise pass for the scene's cost);
-//   - then every 10th frame, until a plain frame takes half a second (about frame 20 000), with
-//     the plain draws once and the program's three times;
-//   - then the plain draws every 100th frame, the program's every 10th, up to `frames`;
-//   - past `frames`, only the program's draws: every 100th frame for as long as a run with them
-//     has not yet lasted an hour (work and rest counted), every 1000th after that until it has
-//     lasted 24 hours, some 4.4 million frames of which about 4 000 are timed.
-// A frame that is not timed counts for a run's length with the work of a straight line between
-// the timed frames either side of it. Late in a run the vertex count changes every 40 frames or
-// so and a frame with an odd count costs several times one with an even count; the strides do
-// not follow the pulse, so the timed frames fall on either parity about equally often and the
-// line between them stands for their mean.
+// Which frames it draws and times, and how a frame that is not drawn counts for a run's length,
+// is set out in docs/frame-cost.md ("A long run"), with what it measured; the constants below are
+// that schedule.
 //
 // Times are the thread's processor time, which other work on a shared machine inflates far less
 // than the wall clock; on an idle machine the two agree. A line on standard error every five

@@ -16,6 +16,14 @@
 // Every depth the library draws memory bitmaps in.
 inline constexpr int colour_depths[] = {8, 15, 16, 24, 32};
 
+// The name of a test case of a depth ("32_bits"), for a suite instantiated over colour_depths.
+struct DepthName {
+    template <class ParamInfo>
+    std::string operator()(const ParamInfo& depth) const {
+        return std::to_string(depth.param) + "_bits";
+    }
+};
+
 inline int bytes_per_pixel(BITMAP* bitmap) {
     return (bitmap_color_depth(bitmap) + 7) / 8;
 }

@@ -129,8 +129,6 @@ TEST_P(ChordPenCheckTest, ADifferentLineFallsBackToThePlainDraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ChordPenCheckTest, testing::ValuesIn(colour_depths),
-                         [](const testing::TestParamInfo<int>& depth) {
-                             return std::to_string(depth.param) + "_bits";
-                         });
+                         DepthName());
 
 }  // namespace

@@ -248,8 +248,6 @@ TEST_P(ChordPenTest, SubBitmapTargets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ChordPenTest, testing::ValuesIn(colour_depths),
-                         [](const testing::TestParamInfo<int>& depth) {
-                             return std::to_string(depth.param) + "_bits";
-                         });
+                         DepthName());
 
 }  // namespace

@@ -216,8 +216,6 @@ TEST_P(CoverageMaskTest, ProbeSeesTheGridButTheDiscLeftOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, CoverageMaskTest, testing::ValuesIn(colour_depths),
-                         [](const testing::TestParamInfo<int>& depth) {
-                             return std::to_string(depth.param) + "_bits";
-                         });
+                         DepthName());
 
 }  // namespace

@@ -109,8 +109,6 @@ TEST_P(CoveredCoreTest, GrowsUpToAnUncoveredPixelAndPastItOncePainted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, CoveredCoreTest, testing::ValuesIn(colour_depths),
-                         [](const testing::TestParamInfo<int>& depth) {
-                             return std::to_string(depth.param) + "_bits";
-                         });
+                         DepthName());
 
 }  // namespace

@@ -113,23 +113,17 @@ TEST(PolygonVerticesTest, TheRunsFiguresAtTheBottomAndTopOfPulses) {
         }
     };
     check();
-    // Early on the figure can gain a vertex on several frames running, and reach the top of a
-    // pulse with more vertices than it had at the bottom: every frame is looked at, and checked
-    // where it gains a vertex or turns back down with one of the counts above.
-    bool top_of_most = false;
-    for (long frame = 1; !top_of_most; ++frame) {
+    // Early on the figure can reach the top of a pulse with more vertices than it had at the
+    // bottom: every bottom and top is looked at, and checked where it has one of the counts above.
+    walk_pulse_ends(run, [&](PulseEnd end) {
         // Some 4 million frames reach it.
-        ASSERT_LT(frame, 10'000'000) << "no top of a pulse with " << most << " vertices";
-        const int count_before = polygon.vertex_count();
-        const int direction_before = polygon.pulse_direction();
-        run.advance();
-        const bool bottom = polygon.vertex_count() != count_before;
-        const bool top = polygon.pulse_direction() == -1 && direction_before != -1;
-        if ((bottom || top) && checked(polygon)) {
+        EXPECT_LT(run.frame, 10'000'000) << "no top of a pulse with " << most << " vertices";
+        if (checked(polygon)) {
             check();
         }
-        top_of_most = top && polygon.vertex_count() == most;
-    }
+        return !(end == PulseEnd::top && polygon.vertex_count() == most) &&
+               run.frame < 10'000'000 && !testing::Test::HasFatalFailure();
+    });
     // The margin is some 2e-3 of a pixel on the latest figures (far less before), so a value
     // falls within it of an integer about once in three hundred coordinates there at most: the
     // walk, not the expression, gives nearly every vertex.

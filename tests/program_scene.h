@@ -26,6 +26,29 @@ void advance_to_pulse(Run& run, int n, bool top) {
     }
 }
 
+// Where a frame lies in its pulse: the bottom, the first frame with a vertex count (the radius
+// below its lower bound), or the top, the frame in which the pulse turns (its largest radius).
+enum class PulseEnd { bottom, top };
+
+// Advances a run (anything with advance(), a polygon and a frame count) frame by frame, handing
+// visit(end) every bottom and every top of a pulse from its first frame on (frame 1 counts as a
+// bottom), until visit returns false. Early on the figure can gain a vertex on several frames
+// running: each is a bottom.
+template <class Run, class Visit>
+void walk_pulse_ends(Run& run, Visit visit) {
+    for (;;) {
+        const bool first = run.frame == 0;
+        const int count_before = run.polygon.vertex_count();
+        const int direction_before = run.polygon.pulse_direction();
+        run.advance();
+        const bool bottom = first || run.polygon.vertex_count() != count_before;
+        const bool top = run.polygon.pulse_direction() == -1 && direction_before != -1;
+        if ((bottom || top) && !visit(bottom ? PulseEnd::bottom : PulseEnd::top)) {
+            return;
+        }
+    }
+}
+
 // The scene exactly as the program builds it once its graphics mode is set, so that measurements
 // and expected frames see the figures of a real run.
 struct ProgramScene {

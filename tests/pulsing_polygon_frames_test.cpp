@@ -275,9 +275,7 @@ TEST_P(PolygonFramesTest, XorModeOffersEachChordThatLandsOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PolygonFramesTest, testing::ValuesIn(colour_depths),
-                         [](const testing::TestParamInfo<int>& depth) {
-                             return std::to_string(depth.param) + "_bits";
-                         });
+                         DepthName());
 
 // Odd figures from 1001 to 3151 vertices, where the draw settles the far pixels of the rim one by
 // one and the rim filter decides for the rest, against the library: the first frame of 1247
@@ -353,7 +351,8 @@ TEST(StepsThatCanLand, HoldEveryChordThatPaints) {
     const auto check = [&](const ProgramRun& run) {
         const PulsingPolygon& p = run.polygon;
         for (std::size_t t = 0; t < bitmaps.size(); ++t) {
-            const ChordSelection::StepRange steps = steps_that_can_land(p.geometry(), bitmaps[t].get());
+            const ChordSelection::StepRange steps =
+                steps_that_can_land(p.geometry(), bitmaps[t].get());
             const bool all_held = for_each_landing_chord(p, bitmaps[t].get(), [&](int i, int j) {
                 ++chords_that_land;
                 EXPECT_TRUE(steps.holds(j - i))
@@ -381,7 +380,8 @@ TEST(StepsThatCanLand, HoldEveryChordThatPaints) {
     EXPECT_GT(chords_that_land, 0);
 
     // At 1000 vertices the window's chords lie within a few dozen steps of n / 2.
-    const ChordSelection::StepRange steps = steps_that_can_land(run.polygon.geometry(), bitmaps[0].get());
+    const ChordSelection::StepRange steps =
+        steps_that_can_land(run.polygon.geometry(), bitmaps[0].get());
     const long n = run.polygon.vertex_count();
     const long selected = (steps.last - steps.first + 1L) * n;
     EXPECT_LT(selected, (n - 1) * (n - 2) / 2 / 20) << run.where();

@@ -118,7 +118,9 @@ ChordSelection::Runs ChordSelection::crossing(int step, const PixelRect& rect, d
 
     // Normal angle to i: (angle - rotation) / s - step / 2; a full turn is `period` chords.
     const double period = 2.0 * std::numbers::pi / angle_step_;
-    const auto index_of = [&](double angle) { return (angle - rotation_) / angle_step_ - step / 2.0; };
+    const auto index_of = [&](double angle) {
+        return (angle - rotation_) / angle_step_ - step / 2.0;
+    };
     Run found[4];
     int found_count = 0;
     for (int a = 0; a < arc_count; ++a) {

@@ -329,8 +329,13 @@ void FigureDraw::write_uncovered(const ChordSelection::Chord& chord) {
     const int y2 = y_[chord.to];
     // No slack: the path never strays more than half a pixel from the segment across its longer
     // axis, and the test allows a whole pixel. Beyond the exact range of the library's arithmetic
-    // its path is not the one this rests on, and the pen hands such a chord to it whole.
-    if (!pen_.hands_to_library(x1, y1, x2, y2) && !coverage_.near_open_block(x1, y1, x2, y2)) {
+    // its path is not the one this rests on, and the pen hands such a chord to it whole. The test
+    // looks at every open block: with more than a few open, the walk's own pass over covered
+    // blocks costs less (measured: asked at every count of open blocks, it cost up to 9 % of a
+    // draw at 1001 vertices; asked at up to 4, it saves up to 4 % at 3153 and 6108).
+    constexpr int blocks_worth_a_look = 4;
+    if (coverage_.open_blocks() <= blocks_worth_a_look && !pen_.hands_to_library(x1, y1, x2, y2) &&
+        !coverage_.near_open_block(x1, y1, x2, y2)) {
         return;
     }
     pen_.line(x1, y1, x2, y2, coverage_, uncovered_);

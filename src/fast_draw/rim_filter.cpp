@@ -41,8 +41,8 @@ RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, d
         }
         const double dx = x - center_x;
         const double dy = y - center_y;
-        pixels_[static_cast<unsigned>(count_++)] = {x, y, static_cast<float>(distance),
-                                                    bucket_at(fraction_of_turn(std::atan2(dy, dx)))};
+        const int bucket = bucket_at(fraction_of_turn(std::atan2(dy, dx)));
+        pixels_[static_cast<unsigned>(count_++)] = {x, y, static_cast<float>(distance), bucket};
         farthest = std::max(farthest, distance);
     };
     const auto distance_of = [&](int x, int y) { return std::hypot(x - center_x, y - center_y); };

@@ -55,8 +55,9 @@ public:
     // The bounds of the open tiles (inclusive, within the rectangle); empty when none is open.
     PixelRect open_bounds() const;
     // Whether a pixel of the library's path from (x1, y1) to (x2, y2) may land in an open block:
-    // never false where one does.
+    // never false where one does. It looks at each open block in turn.
     bool near_open_block(int x1, int y1, int x2, int y2) const;
+    int open_blocks() const { return open_block_count_; }
     // Hands visit(x, y) every pixel still to paint.
     template <class Visit>
     void for_each_open_pixel(Visit visit) const {
