@@ -34,19 +34,6 @@ ChordSelection selection_of(const PulsingPolygon& p) {
                           p.rotation());
 }
 
-struct Figure {
-    std::string name;
-    std::shared_ptr<PulsingPolygon> polygon;
-};
-
-// The program's figure at the bottom or the top of its pulse with n vertices.
-Figure program_figure_at(int n, bool top) {
-    const auto run = std::make_shared<ProgramRun>();
-    run->advance_to(n, top);
-    return {std::to_string(n) + " vertices at the " + (top ? "top" : "bottom"),
-            std::shared_ptr<PulsingPolygon>(run, &run->polygon)};
-}
-
 // Rectangles of every size from a pixel to the window, all around the figure's centre and out to
 // its rim: where the chords of a step are tangents at every angle, and where they cross the
 // rectangle at a slant.
@@ -74,7 +61,7 @@ struct Tally {
     long chords = 0;
 };
 
-void expect_every_landing_chord_selected(const Figure& f, std::uint64_t seed, Tally& tally) {
+void expect_every_landing_chord_selected(const NamedFigure& f, std::uint64_t seed, Tally& tally) {
     const PulsingPolygon& p = *f.polygon;
     const int n = p.vertex_count();
     const ChordSelection selection = selection_of(p);
@@ -115,21 +102,16 @@ void expect_every_landing_chord_selected(const Figure& f, std::uint64_t seed, Ta
 // their centre, so that a rectangle sees the tangents of many steps at once.
 TEST(ChordSelectionTest, HoldsEveryChordThatLands) {
     const ColourDepthScope depth(32);
-    std::vector<Figure> figures;
+    std::vector<NamedFigure> figures;
     for (int n : {10, 11, 40, 523}) {
         figures.push_back(program_figure_at(n, false));
         figures.push_back(program_figure_at(n, true));
     }
-    figures.push_back({"1501 vertices of radius 480",
-                       std::make_shared<PulsingPolygon>(600, 600, 480, 1 << 30, 1501)});
-    figures.push_back({"1500 vertices of radius 700, turned",
-                       std::make_shared<PulsingPolygon>(600, 590, 700, 1 << 30, 1500)});
-    for (int turn = 0; turn < 5; ++turn) {
-        figures.back().polygon->update();
-    }
+    figures.push_back(figure_turned("1501 vertices of radius 480", 600, 600, 480, 1501, 0));
+    figures.push_back(figure_turned("1500 vertices of radius 700, turned", 600, 590, 700, 1500, 5));
     Tally tally;
     std::uint64_t seed = 0x5e1ec7;
-    for (const Figure& f : figures) {
+    for (const NamedFigure& f : figures) {
         expect_every_landing_chord_selected(f, ++seed, tally);
         ASSERT_FALSE(HasFatalFailure());
     }

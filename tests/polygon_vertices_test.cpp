@@ -18,7 +18,8 @@
 
 namespace {
 
-struct Figure {
+// What the vertex walk is given: a figure's count and the floats it works its vertices out from.
+struct WalkInput {
     int count;
     int center_x;
     int center_y;
@@ -27,7 +28,7 @@ struct Figure {
     float rotation;
 };
 
-std::string describe(const Figure& f) {
+std::string describe(const WalkInput& f) {
     std::ostringstream out;
     out.precision(9);
     out << "count " << f.count << ", centre (" << f.center_x << ", " << f.center_y
@@ -42,7 +43,7 @@ constexpr int untouched = -123456789;
 
 // Checks every vertex of the figure against exact_polygon_vertex and that nothing around the
 // arrays was written; returns how many vertices the function says it took from the expression.
-int expect_exact_vertices(const Figure& f) {
+int expect_exact_vertices(const WalkInput& f) {
     SCOPED_TRACE(describe(f));
     const std::size_t n = f.count > 0 ? static_cast<std::size_t>(f.count) : 0;
     std::vector<int> xs(n + 2 * guard, untouched);
@@ -76,7 +77,7 @@ int expect_exact_vertices(const Figure& f) {
     return exact;
 }
 
-Figure figure_of(const PulsingPolygon& polygon) {
+WalkInput figure_of(const PulsingPolygon& polygon) {
     return {polygon.vertex_count(), polygon.center_x(), polygon.center_y(), polygon.radius(),
             polygon.angle_step(), polygon.rotation()};
 }
@@ -103,7 +104,7 @@ TEST(PolygonVerticesTest, TheRunsFiguresAtTheBottomAndTopOfPulses) {
         vertices += polygon.vertex_count();
         // And the figure's own vertices are these.
         const PulsingPolygon::Vertices own = polygon.vertices();
-        const Figure f = figure_of(polygon);
+        const WalkInput f = figure_of(polygon);
         for (int i = 0; i < f.count; ++i) {
             const PolygonVertex want = exact_polygon_vertex(i, f.center_x, f.center_y, f.radius,
                                                             f.angle_step, f.rotation);
@@ -134,7 +135,7 @@ TEST(PolygonVerticesTest, TheRunsFiguresAtTheBottomAndTopOfPulses) {
 enum class ExactPath { any, some, all };
 
 struct Case {
-    Figure figure;
+    WalkInput figure;
     ExactPath exact;
 };
 
@@ -209,7 +210,7 @@ TEST(PolygonVerticesTest, RandomFigures) {
         // One figure in ten as late in a run or later: many vertices, a large radius and a
         // large rotation, where the angles' own rounding moves values by 1e-4 of a pixel.
         const bool late = k % 10 == 0;
-        Figure f{};
+        WalkInput f{};
         f.count = late ? integer(5000, 60'000) : integer(0, k % 5 == 1 ? 5000 : 300);
         const int centre_reach = k % 3 == 0 ? 1'000'000'000 : 2000;
         f.center_x = integer(-centre_reach, centre_reach);

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 // Advances a run (anything with advance() and a polygon) to the bottom or the top of the pulse in
 // which its figure first has n vertices: the bottom is the first frame with n vertices, the radius
@@ -116,6 +117,31 @@ struct ProgramRun {
                " vertices, radius " + std::to_string(polygon.radius()) + ")";
     }
 };
+
+// A figure a test case is named by: one of the program's run, or one built for the test.
+struct NamedFigure {
+    std::string name;
+    std::shared_ptr<PulsingPolygon> polygon;
+};
+
+// The program's figure at the bottom or the top of its pulse with n vertices.
+inline NamedFigure program_figure_at(int n, bool top) {
+    const auto run = std::make_shared<ProgramRun>();
+    run->advance_to(n, top);
+    return {std::to_string(n) + " vertices at the " + (top ? "top" : "bottom"),
+            std::shared_ptr<PulsingPolygon>(run, &run->polygon)};
+}
+
+// A figure of n vertices round (center_x, center_y), turned by `frames` updates; its upper bound
+// out of reach, so that its radius keeps growing from `radius` and it keeps its n vertices.
+inline NamedFigure figure_turned(const std::string& name, int center_x, int center_y, int radius,
+                                 int n, int frames) {
+    auto polygon = std::make_shared<PulsingPolygon>(center_x, center_y, radius, 1 << 30, n);
+    for (int f = 0; f < frames; ++f) {
+        polygon->update();
+    }
+    return {name, std::move(polygon)};
+}
 
 // (n - 1)(n - 2) / 2: the chords of a figure of n vertices.
 inline long chord_count(int vertex_count) {

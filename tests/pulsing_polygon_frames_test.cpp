@@ -400,22 +400,13 @@ TEST(StepsThatCanLand, HoldTheChordOfEveryPixelNearestTheCentre) {
     ASSERT_NE(target, nullptr);
     const int white = makecol(255, 255, 255);
 
-    struct Figure {
-        std::string name;
-        std::unique_ptr<PulsingPolygon> polygon;
+    const NamedFigure figures[] = {
+        figure_turned("2999 vertices of radius 1000", 512, 512, 1000, 2999, 3),
+        figure_turned("1500 vertices of radius 480", 500, 530, 480, 1500, 3),
     };
-    Figure figures[] = {
-        {"2999 vertices of radius 1000", std::make_unique<PulsingPolygon>(512, 512, 1000, 1 << 30, 2999)},
-        {"1500 vertices of radius 480", std::make_unique<PulsingPolygon>(500, 530, 480, 1 << 30, 1500)},
-    };
-    for (int turns = 0; turns < 3; ++turns) {
-        for (Figure& f : figures) {
-            f.polygon->update();  // turns it; the upper bound keeps the radius growing
-        }
-    }
 
     int checked = 0;
-    for (const Figure& f : figures) {
+    for (const NamedFigure& f : figures) {
         const PulsingPolygon& p = *f.polygon;
         const int n = p.vertex_count();
         // Every 97th chord: a spread of steps and of turns.
