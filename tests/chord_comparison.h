@@ -40,6 +40,30 @@ struct NamedClip {
     ClipRect clip;
 };
 
+// A target of the figure's draw: a bitmap of this size, its clip rectangle set.
+struct NamedTarget {
+    const char* name;
+    int width;
+    int height;
+    ClipRect clip;
+};
+
+// Targets round the program's figure in its 640 x 480 window: the window, clip rectangles in its
+// corners, of one pixel at the centre, in a corner and on the figure's rings, an empty one, a
+// bitmap ending before the figure's centre, and the largest bitmaps a coverage mask holds.
+inline constexpr NamedTarget targets_round_the_figure[] = {
+    {"the window", 640, 480, {0, 0, 639, 479}},
+    {"a corner of the window", 640, 480, {0, 0, 99, 79}},
+    {"the far corner of the window", 640, 480, {560, 400, 639, 479}},
+    {"a bitmap ending before the centre", 300, 200, {0, 0, 299, 199}},
+    {"the centre pixel", 640, 480, {320, 240, 320, 240}},
+    {"a corner pixel", 640, 480, {0, 0, 0, 0}},
+    {"a pixel on the figure's rings", 640, 480, {455, 131, 455, 131}},
+    {"an empty clip rectangle", 640, 480, {12, 10, 11, 30}},
+    {"a bitmap of 800 x 600", 800, 600, {0, 0, 799, 599}},
+    {"a bitmap of 1024 x 512", 1024, 512, {0, 0, 1023, 511}},
+};
+
 // Zeroes every pixel of a memory bitmap, whatever its clip rectangle (clear_bitmap keeps to it).
 inline void wipe(BITMAP* bitmap) {
     const auto row_bytes = static_cast<std::size_t>(bitmap->w * bytes_per_pixel(bitmap));

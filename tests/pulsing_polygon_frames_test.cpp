@@ -6,8 +6,8 @@
 // library seconds to minutes each and are left to bench/chord_soak.cpp.
 #include "chord_comparison.h"
 #include "program_scene.h"
-#include "raster/chord_pen.h"
 #include "figure/pulsing_polygon.h"
+#include "raster/chord_pen.h"
 #include "raster/unique_bitmap.h"
 
 #include <allegro.h>
@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -140,52 +141,45 @@ TEST_P(PolygonFramesTest, BottomAndTopOfThePulseInLargeFigures) {
 }
 
 // Targets unlike the back buffer, each drawn over with the figure of 523 vertices at the bottom of
-// its pulse (which covers the window): a clip rectangle far from the figure's centre, a bitmap
-// whose corner is nowhere near it, clip rectangles of one pixel, targets that already hold the
-// chords' colour everywhere or hold another one, and a sub-bitmap, compared with its whole parent.
+// its pulse (which covers the window): every target round the figure, over noise or another colour
+// by turns, and the window already white or of another colour everywhere; and a sub-bitmap,
+// compared with its whole parent.
 TEST_P(PolygonFramesTest, TargetsUnlikeTheBackBuffer) {
     ProgramRun run;
     run.advance_to(523, false);
     const int white = makecol(255, 255, 255);
     const int other = makecol(40, 200, 90);
     const std::uint64_t seed = 0x7a26'e700u + static_cast<std::uint64_t>(GetParam());
-    const struct {
-        const char* name;
-        int width;
-        int height;
-        ClipRect clip;
-        Fill fill;
-    } cases[] = {
-        {"a corner of the window", width, height, {0, 0, 99, 79}, noise(seed)},
-        {"the far corner of the window", width, height, {560, 400, 639, 479}, filled_with(0)},
-        {"a bitmap ending before the centre", 300, 200, {0, 0, 299, 199}, noise(seed + 1)},
-        {"the centre pixel", width, height, {320, 240, 320, 240}, filled_with(other)},
-        {"a corner pixel", width, height, {0, 0, 0, 0}, filled_with(other)},
-        {"a pixel on the figure's rings", width, height, {455, 131, 455, 131}, filled_with(0)},
-        {"a white target", width, height, {0, 0, width - 1, height - 1}, filled_with(white)},
-        {"a target of another colour", width, height, {0, 0, width - 1, height - 1},
-         filled_with(other)},
-        // The largest shapes the pen's record of what is left to paint holds.
-        {"a bitmap of 800 x 600", 800, 600, {0, 0, 799, 599}, noise(seed + 3)},
-        {"a bitmap of 1024 x 512", 1024, 512, {0, 0, 1023, 511}, noise(seed + 4)},
-    };
-    for (const auto& c : cases) {
-        const UniqueBitmap drawn{create_bitmap(c.width, c.height)};
-        const UniqueBitmap expected{create_bitmap(c.width, c.height)};
+    const auto expect_alike = [&](const NamedTarget& t, const Fill& fill, const std::string& over) {
+        const UniqueBitmap drawn{create_bitmap(t.width, t.height)};
+        const UniqueBitmap expected{create_bitmap(t.width, t.height)};
         ASSERT_NE(drawn, nullptr);
         ASSERT_NE(expected, nullptr);
-        c.fill(drawn.get());
-        c.fill(expected.get());
-        set_clip_rect(drawn.get(), c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
-        set_clip_rect(expected.get(), c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+        for (BITMAP* b : {drawn.get(), expected.get()}) {
+            fill(b);
+            set_clip_rect(b, t.clip.left, t.clip.top, t.clip.right, t.clip.bottom);
+        }
         EXPECT_EQ(difference_from_library(run.polygon, drawn.get(), expected.get()), "")
-            << c.name << ", " << run.where() << " (seed " << seed << ")";
+            << t.name << " over " << over << ", " << run.where() << " (seed " << seed << ")";
+    };
+    std::uint64_t noise_seed = seed;
+    for (const NamedTarget& t : targets_round_the_figure) {
+        if (t.clip.right == t.width - 1 && t.clip.bottom == t.height - 1 && t.width == width &&
+            t.height == height) {
+            // The window over noise is the pulse test's: here it holds one colour everywhere.
+            expect_alike(t, filled_with(white), "white");
+            expect_alike(t, filled_with(other), "another colour");
+        } else if (++noise_seed % 2 == 0) {
+            expect_alike(t, noise(noise_seed), "noise " + std::to_string(noise_seed));
+        } else {
+            expect_alike(t, filled_with(other), "another colour");
+        }
     }
 
     // A sub-bitmap at an odd offset: its rows start inside its parent's, which must not change
     // anywhere else.
-    noise(seed + 2)(drawn_.get());
-    noise(seed + 2)(expected_.get());
+    noise(seed)(drawn_.get());
+    noise(seed)(expected_.get());
     const UniqueBitmap drawn{create_sub_bitmap(drawn_.get(), 37, 21, 401, 299)};
     const UniqueBitmap expected{create_sub_bitmap(expected_.get(), 37, 21, 401, 299)};
     ASSERT_NE(drawn, nullptr);
@@ -193,7 +187,7 @@ TEST_P(PolygonFramesTest, TargetsUnlikeTheBackBuffer) {
     run.polygon.draw(drawn.get());
     draw_with_library_where_it_can_paint(run.polygon, expected.get());
     EXPECT_EQ(first_difference(drawn_.get(), expected_.get()), "")
-        << "a sub-bitmap, " << run.where() << " (seed " << seed + 2 << ")";
+        << "a sub-bitmap, " << run.where() << " (seed " << seed << ")";
 }
 
 // Small figures, where each chord shows on its own, against small clip rectangles: a figure whose
@@ -327,20 +321,10 @@ TEST(PolygonRimFramesTest, OddFiguresAgainstTheLibrary) {
 // save nothing.
 TEST(StepsThatCanLand, HoldEveryChordThatPaints) {
     const ColourDepthScope depth(32);
-    const struct {
-        const char* name;
-        int width;
-        int height;
-        ClipRect clip;
-    } targets[] = {
-        {"the window", width, height, {0, 0, width - 1, height - 1}},
-        {"a corner", width, height, {0, 0, 99, 79}},
-        {"the far corner", width, height, {560, 400, 639, 479}},
-        {"a bitmap ending before the centre", 300, 200, {0, 0, 299, 199}},
-        {"a bitmap reaching far past the window", 2000, 1200, {0, 0, 1999, 1199}},
-        {"a pixel on the rings", width, height, {455, 131, 455, 131}},
-        {"an empty clip rectangle", width, height, {12, 10, 11, 30}},
-    };
+    // The targets round the figure, and one reaching far past the window, which no mask holds.
+    std::vector<NamedTarget> targets(std::begin(targets_round_the_figure),
+                                     std::end(targets_round_the_figure));
+    targets.push_back({"a bitmap reaching far past the window", 2000, 1200, {0, 0, 1999, 1199}});
     std::vector<UniqueBitmap> bitmaps;
     for (const auto& t : targets) {
         bitmaps.emplace_back(create_bitmap(t.width, t.height));
