@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every script and tool of the repository, given --help, an unknown option, an option without its
 # value or a number that makes no sense for it: --help prints the usage on standard output alone
-# and ends with 0; the others name what is wrong on standard error alone and end with 2. In no case may one of them install, build or
+# and ends with 0; the others name what is wrong on standard error alone and end with 2. In no
+# case may one of them install, build or
 # run anything: they run with a PATH whose first directory holds stand-ins for every command that
 # would (apt-get, sudo, cmake, Xvfb, ...), which note their call and fail.
 #
@@ -53,6 +54,7 @@ cases=(
     "tools/frame-cost|--no-such-option|2|-|--no-such-option"
     "tools/frame-cost|many|2|-|FRAMES"
     "tools/frame-cost|0|2|-|FRAMES must be a whole number above 0, not 0"
+    "tools/frame-cost|-5|2|-|FRAMES must be a whole number above 0, not -5"
     "tools/memory-sweep|--help|0|tools/memory-sweep|-"
     "tools/memory-sweep|--no-such-option|2|-|--no-such-option"
     "tools/memory-sweep|--from|2|-|--from needs a value"

@@ -31,6 +31,8 @@ expect() {
 }
 expect "exit status (the aborted runs are marked)" "$status" 1
 expect "standard error" "$(cat "$work/err")" ""
-expect "the table" "$(sed 's/ *$//' "$work/out")" \
-"$(printf '%s\n' "KiB       status   standard error" "64000     134       <-" "64500     134       <-")"
+expect "the table" "$(sed 's/ *$//' "$work/out")" "$(printf '%s\n' \
+    "KiB       status   standard error" \
+    "64000     134       <-" \
+    "64500     134       <-")"
 exit "$failed"

@@ -21,13 +21,17 @@ check() {
     fi
 }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAILED  cmake --install"; exit 1; }
+cmake --install "$build" --prefix "$prefix" >/dev/null || {
+    echo "FAILED  cmake --install"
+    exit 1
+}
 manifest="$build/install_manifest.txt"
 
 page="$prefix/share/man/man6/polypulse.6.gz"
 named=$(zcat "$page" | grep -o '/[^ ]*/doc/polypulse/[^ ]*' | sort -u)
+docs="$prefix/share/doc/polypulse"
 check "the documents the manual page names" "$named" \
-    "$(printf '%s\n' "$prefix/share/doc/polypulse/changelog.gz" "$prefix/share/doc/polypulse/copyright")"
+    "$(printf '%s\n' "$docs/changelog.gz" "$docs/copyright")"
 for file in $named; do
     check "$file is installed" "$([ -f "$file" ] && echo yes)" yes
 done

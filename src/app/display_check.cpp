@@ -125,7 +125,8 @@ bool hangs_up_during_set_up(const char* number) {
     }
     // Most significant byte first ('B'), protocol 11.0, no authorisation name or data.
     const unsigned char set_up[12] = {'B', 0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0};
-    bool hung_up = send(fd, set_up, sizeof set_up, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof set_up);
+    const ssize_t sent = send(fd, set_up, sizeof set_up, MSG_NOSIGNAL);
+    bool hung_up = sent != static_cast<ssize_t>(sizeof set_up);
     if (!hung_up) {
         pollfd answer{fd, POLLIN, 0};
         if (poll(&answer, 1, set_up_answer_ms) == 1) {
