@@ -51,33 +51,37 @@ bool take_lock(const std::string& path) {
 }  // namespace
 
 HangingUpDisplay::HangingUpDisplay(int hang_ups, const std::string& then) {
+    if (pipe2(stop_, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe2 failed");
+    }
     // Below the numbers that Session's display without a server takes, far above those Xvfb's
     // -displayfd hands out while the tests run.
     for (int number = 899; number > 800 && listener_ < 0; --number) {
         const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        if (access(socket_file(number).c_str(), F_OK) == 0 || !take_lock(lock)) {
+        const std::string file = socket_file(number);
+        if (access(file.c_str(), F_OK) == 0 || !take_lock(lock)) {
             continue;
         }
-        listener_ = listen_abstract(number);
-        if (listener_ < 0) {
+        const int listener = listen_abstract(number);
+        const bool linked = listener >= 0 &&
+            (then.empty() ||
+             symlink(socket_file(std::stoi(then.substr(1))).c_str(), file.c_str()) == 0);
+        if (!linked) {
+            if (listener >= 0) {
+                close(listener);
+            }
             unlink(lock.c_str());
             continue;
         }
+        listener_ = listener;
         lock_path_ = lock;
+        link_path_ = then.empty() ? "" : file;
         name_ = ":" + std::to_string(number);
-        if (!then.empty()) {
-            link_path_ = socket_file(number);
-            if (symlink(socket_file(std::stoi(then.substr(1))).c_str(), link_path_.c_str()) != 0) {
-                link_path_.clear();
-                throw std::runtime_error("cannot link " + socket_file(number));
-            }
-        }
     }
     if (listener_ < 0) {
+        close(stop_[0]);
+        close(stop_[1]);
         throw std::runtime_error("no unused display number to hang up on");
-    }
-    if (pipe2(stop_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe2 failed");
     }
     thread_ = std::thread(&HangingUpDisplay::serve, this, hang_ups);
 }
