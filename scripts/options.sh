@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # The command line of every script and tool here, handled alike: `--help` prints the usage (the
 # comment block at the top of the script, without its marks) on standard output and ends with 0;
-# an unknown option or an option without its value is named on standard error and ends the script
-# with 2. Either way the script ends before it has installed, built or run anything.
+# an unknown option, an option without its value or a number that makes no sense (a count or a
+# time of 0 or less, or no number at all) is named on standard error and ends the script with 2.
+# Either way the script ends before it has installed, built or run anything.
 #
 # Sourced by a script before it does anything else:   source "$root/scripts/options.sh"
 
@@ -38,7 +39,21 @@ options_none() {
     done
 }
 
-# Before an option's value is taken from $2: the option ($1) must have one.
+# Before an option's value is taken from $2: the option ($1) must have one. A negative number is a
+# value (a wrong one, which the number's own check names), not the next option.
 options_need_value() {
-    [ $# -ge 2 ] && [ -n "$2" ] && [[ "$2" != -* ]] || options_wrong "$1 needs a value"
+    [ $# -ge 2 ] && [ -n "$2" ] && { [[ "$2" != -* ]] || [[ "$2" =~ ^-[0-9.] ]]; } ||
+        options_wrong "$1 needs a value"
+}
+
+# A count or a size: the value ($2) of the option ($1) must be a whole number above 0.
+options_whole_above_0() {
+    [[ "$2" =~ ^[0-9]+$ ]] && [[ "$2" =~ [1-9] ]] ||
+        options_wrong "$1 must be a whole number above 0, not $2"
+}
+
+# A time: the value ($2) of the option ($1) must be a number above 0, in decimals if need be.
+options_number_above_0() {
+    [[ "$2" =~ ^([0-9]+|[0-9]*\.[0-9]+)$ ]] && [[ "$2" =~ [1-9] ]] ||
+        options_wrong "$1 must be a number above 0, not $2"
 }

@@ -3,9 +3,10 @@
 # meet it: the two builds are the same file byte for byte, `polypulse` found on the PATH runs in
 # an X display and ends with status 0 on Esc, `man` shows its page without warnings and the
 # documents it points to are there, none of its documents leads into a clone of the repository,
-# its desktop entry validates, its copyright file grants the licence in LICENSE, it recommends the
-# package that provides xmessage, lintian finds no error or warning in the package, and `apt-get
-# remove` takes it away again.
+# its desktop entry validates, so does its AppStream metadata, which names that entry, its
+# copyright file grants the licence in LICENSE, it recommends the package that provides xmessage,
+# lintian finds no error or warning in the package, even pedantic, and `apt-get remove` takes it
+# away again.
 #
 #   scripts/package-check.sh [--help]
 #
@@ -33,7 +34,7 @@ apt_get() {
 installed() { dpkg-query -W -f='${Status}' polypulse 2>/dev/null | grep -q 'install ok installed'; }
 
 # Only this check needs these: they stay off the list that every build installs.
-"$root/scripts/install-deps.sh" lintian desktop-file-utils man-db xdotool
+"$root/scripts/install-deps.sh" lintian desktop-file-utils man-db xdotool appstream
 
 deb=$(cd "$root" && scripts/package.sh)
 echo "package-check: built $deb"
@@ -135,6 +136,24 @@ desktop_entry_validates() {
     desktop-file-validate /usr/share/applications/polypulse.desktop
 }
 
+# What a software centre reads: valid AppStream metadata, checked offline (the screenshot's
+# address is checked for its form, not fetched), whose launchable is the installed desktop entry.
+appstream_metadata_validates() {
+    local metainfo
+    metainfo=$(dpkg-query -L polypulse | grep '^/usr/share/metainfo/.*\.metainfo\.xml$')
+    [ "$(wc -l <<<"$metainfo")" -eq 1 ] && [ -f "$metainfo" ] || {
+        echo "the package holds no single metainfo file in /usr/share/metainfo: $metainfo" >&2
+        return 1
+    }
+    appstreamcli validate --no-net "$metainfo" >&2 || return 1
+    local launchable
+    launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+    [ -f "/usr/share/applications/$launchable" ] || {
+        echo "$metainfo launches \"$launchable\", which is not installed" >&2
+        return 1
+    }
+}
+
 # The installed copyright file is in Debian's machine-readable format, puts every file under the
 # Expat licence (Debian's name for the MIT licence) with the holder that LICENSE names, and
 # carries that licence's text word for word as LICENSE has it.
@@ -195,13 +214,14 @@ recommends_xmessage() {
 # Should a warning ever need overriding, the override goes into a lintian overrides file that
 # the package installs, with a comment on why.
 lintian_finds_no_error_or_warning() {
-    lintian --fail-on error,warning "$deb"
+    lintian --pedantic --fail-on error,warning,pedantic "$deb"
 }
 
 removes() {
     apt_get remove polypulse >/dev/null && removed=true
     ! installed && [ ! -e /usr/bin/polypulse ] && [ ! -e /usr/share/man/man6/polypulse.6.gz ] &&
-        [ ! -e /usr/share/applications/polypulse.desktop ]
+        [ ! -e /usr/share/applications/polypulse.desktop ] &&
+        [ -z "$(ls /usr/share/metainfo/*polypulse* 2>/dev/null)" ]
 }
 
 check "two builds of the same sources give the same package" same_package_from_the_same_sources
@@ -210,9 +230,10 @@ check "it runs in an X display and Esc ends it with 0" runs_and_ends_on_esc
 check "its manual page renders without warnings, and what it points to is there" man_page_renders
 check "its documents need no clone of the repository" documents_need_no_clone
 check "its desktop entry validates" desktop_entry_validates
+check "its AppStream metadata validates and launches that entry" appstream_metadata_validates
 check "its copyright file grants the MIT (Expat) licence" copyright_grants_the_licence
 check "it recommends xmessage's package" recommends_xmessage
-check "lintian finds no error or warning" lintian_finds_no_error_or_warning
+check "lintian finds no error or warning, even pedantic" lintian_finds_no_error_or_warning
 skipped=0
 if [ "$was_installed" = false ]; then
     check "apt-get remove takes it away" removes

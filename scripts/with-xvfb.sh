@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command inside its own Xvfb server (24-bit, on a free display chosen by the server)
-# and stops that server afterwards, by PID, whatever the command's outcome. Its exit status is
-# the command's.
+# Runs a command inside its own Xvfb server (24-bit, on a free display chosen by the server, which
+# does not reset between clients) and stops that server afterwards, by PID, whatever the
+# command's outcome. Its exit status is the command's.
 #
 #   scripts/with-xvfb.sh [--] COMMAND [ARGUMENT...]
 #   scripts/with-xvfb.sh --help
@@ -18,7 +18,10 @@ fifo_dir=$(mktemp -d)
 trap 'rm -rf "$fifo_dir"' EXIT
 mkfifo "$fifo_dir/display"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
+# -noreset: left to itself, the server resets whenever its last client leaves, and hangs up on a
+# client that connects meanwhile, such as a second program started as the first one ended.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo_dir/display" \
+    2>"$fifo_dir/xvfb.log" &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$fifo_dir"' EXIT
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every script and tool of the repository, given --help, an unknown option or an option without its
-# value: --help prints the usage on standard output alone and ends with 0; the others name what
-# is wrong on standard error alone and end with 2. In no case may one of them install, build or
+# Every script and tool of the repository, given --help, an unknown option, an option without its
+# value or a number that makes no sense for it: --help prints the usage on standard output alone
+# and ends with 0; the others name what is wrong on standard error alone and end with 2. In no
+# case may one of them install, build or
 # run anything: they run with a PATH whose first directory holds stand-ins for every command that
 # would (apt-get, sudo, cmake, Xvfb, ...), which note their call and fail.
 #
@@ -41,13 +42,30 @@ cases=(
     "tools/capture|--help|0|tools/capture|-"
     "tools/capture|--no-such-option|2|-|--no-such-option"
     "tools/capture|--seconds 2 --output|2|-|--output needs a value"
+    "tools/capture|--seconds 0|2|-|^tools/capture: --seconds must be a number above 0, not 0$"
+    "tools/capture|--seconds abc|2|-|--seconds must be a number above 0, not abc"
+    "tools/capture|--seconds -1|2|-|--seconds must be a number above 0, not -1"
+    "tools/capture|--fps 0|2|-|--fps must be a whole number above 0, not 0"
+    "tools/capture|--fps 2.5|2|-|--fps must be a whole number above 0, not 2.5"
+    "tools/capture|--gif-width -320|2|-|--gif-width must be a whole number above 0, not -320"
+    "tools/capture|--gif-colors many|2|-|--gif-colors must be a whole number above 0, not many"
+    "tools/capture|--seconds 0.01 --fps 1|2|-|gives no grab"
     "tools/frame-cost|--help|0|tools/frame-cost|-"
     "tools/frame-cost|--no-such-option|2|-|--no-such-option"
     "tools/frame-cost|many|2|-|FRAMES"
+    "tools/frame-cost|0|2|-|FRAMES must be a whole number above 0, not 0"
+    "tools/frame-cost|-5|2|-|FRAMES must be a whole number above 0, not -5"
     "tools/memory-sweep|--help|0|tools/memory-sweep|-"
     "tools/memory-sweep|--no-such-option|2|-|--no-such-option"
     "tools/memory-sweep|--from|2|-|--from needs a value"
     "tools/memory-sweep|--from --to 20000|2|-|--from needs a value"
+    "tools/memory-sweep|--from 0|2|-|--from must be a whole number above 0, not 0"
+    "tools/memory-sweep|--to 3e4|2|-|--to must be a whole number above 0, not 3e4"
+    "tools/memory-sweep|--step -500|2|-|--step must be a whole number above 0, not -500"
+    "tools/memory-sweep|--seconds 0.0|2|-|--seconds must be a number above 0, not 0.0"
+    "tools/memory-sweep|--from 30000 --to 20000|2|-|--from 30000 is above --to 20000"
+    ".ci/run|--help|0|\\.ci/run|-"
+    ".ci/run|--no-such-option|2|-|--no-such-option"
     "bench/run.sh|--help|0|bench/run.sh|-"
     "bench/run.sh|--no-such-option|2|-|--no-such-option"
 )

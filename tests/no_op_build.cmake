@@ -33,7 +33,7 @@ endfunction()
 
 build(first)
 # The first build must show what the second is checked for, or the check could never fail.
-foreach(expected "Generating polypulse.6.gz" "Building CXX object")
+foreach(expected "Generating changelog.gz" "Building CXX object")
     string(FIND "${first}" "${expected}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "the first build shows no \"${expected}\" line:\n${first}")

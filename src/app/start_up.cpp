@@ -1,12 +1,16 @@
 #include "app/start_up.h"
 
+#include "app/display_check.h"
 #include "app/fixed_line.h"
 #include "app/stop_signals.h"
 
 #include <allegro.h>
+#include <xalleg.h>
 #include <X11/Xlib.h>
 
-#include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +30,17 @@ constexpr int fallback_colour_depth = 32;
 constexpr int failure_status = -1;
 constexpr char out_of_memory_line[] = "Cannot go on: out of memory";
 
+// The window's WM_CLASS, its instance name and class: a desktop matches them with the menu entry
+// (packaging/polypulse.desktop names the class), where the library's own would be shared by every
+// program on it.
+constexpr char window_instance[] = "polypulse";
+constexpr char window_class[] = "Polypulse";
+
+// A server that hangs up is resetting after its last client left, which takes it moments: the
+// library's start is tried this often, this far apart. A failed start can be followed by another.
+constexpr int library_start_attempts = 3;
+constexpr timespec reset_pause{0, 200'000'000};
+
 // Our own messages, as opposed to the library's error text, name what failed and add the
 // library's explanation when it has one.
 FixedLine explained(const char* what) {
@@ -36,51 +51,50 @@ FixedLine explained(const char* what) {
     return line;
 }
 
-// Whether the display that DISPLAY names accepts a connection. Xlib prints its own reason when
-// it does not; it has already printed it once for the library's attempt, so this second attempt
-// is kept quiet.
-bool display_accepts_connections() {
-    std::fflush(stderr);
-    const int saved_stderr = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_stderr >= 0 && null >= 0) {
-        dup2(null, STDERR_FILENO);
-    }
-    Display* const display = XOpenDisplay(nullptr);
-    if (saved_stderr >= 0 && null >= 0) {
-        dup2(saved_stderr, STDERR_FILENO);
-    }
-    if (null >= 0) {
-        close(null);
-    }
-    if (saved_stderr >= 0) {
-        close(saved_stderr);
-    }
-    if (display == nullptr) {
-        return false;
-    }
-    XCloseDisplay(display);
-    return true;
-}
-
 // The library gives no reason when it cannot start; the usual one is the display, which can be
 // told apart from the rest.
-FixedLine why_the_library_did_not_start() {
+FixedLine why_the_library_did_not_start(DisplayState display) {
     const char* const name = std::getenv("DISPLAY");
-    if (name == nullptr) {
-        return FixedLine("Cannot open a window: DISPLAY is not set");
+    FixedLine line("Cannot open the X display ");
+    line << (name == nullptr ? "" : name);
+    switch (display) {
+        case DisplayState::unset:
+            return FixedLine("Cannot open a window: DISPLAY is not set");
+        case DisplayState::empty:
+            return FixedLine("Cannot open a window: DISPLAY is empty");
+        case DisplayState::accepts:
+            return explained("Cannot start the Allegro library");
+        case DisplayState::hangs_up:
+            line << ": the X server closed the connection during set-up, as it does while it "
+                    "resets; try again";
+            return line;
+        case DisplayState::lacks_screen:
+            line << ": the X server there has no screen " << display_screen(name);
+            return line;
+        case DisplayState::unreachable:
+            break;
     }
-    if (name[0] == '\0') {
-        return FixedLine("Cannot open a window: DISPLAY is empty");
+    line << ": no X server is running there, or it refused the connection (for example, a "
+            "missing or wrong X authority)";
+    return line;
+}
+
+// Starts the library, once more when the display looks fit a moment after a failed start: an X
+// server that resets after its last client has gone hangs up on a client that comes meanwhile,
+// and takes it a moment later.
+void start_the_library() {
+    for (int attempt = 1; allegro_init() != 0; ++attempt) {
+        const DisplayState display = check_display();
+        const bool worth_another_try =
+            display == DisplayState::accepts || display == DisplayState::hangs_up;
+        if (!worth_another_try || attempt == library_start_attempts) {
+            fail(why_the_library_did_not_start(display).terminated());
+        }
+        allegro_exit();
+        if (display == DisplayState::hangs_up) {
+            nanosleep(&reset_pause, nullptr);
+        }
     }
-    if (!display_accepts_connections()) {
-        FixedLine line("Cannot open the X display ");
-        line << name
-             << ": no X server is running there, or it refused the connection (for example, a "
-                "missing or wrong X authority)";
-        return line;
-    }
-    return explained("Cannot start the Allegro library");
 }
 
 // Once the process has lost its display there is nothing left to show and no Esc to wait for.
@@ -135,6 +149,13 @@ bool the_library_can_show_a_message() {
     return there;
 }
 
+// In the library's dialog process (xmessage), between its fork and its exec: the dialog gets
+// SIGTERM when the program's main thread, which forked it and waits for it, ends. However the
+// program ends, even by SIGKILL, which nothing can catch, the dialog ends with it instead of
+// staying on screen with no program behind it. (Lost only if the program ends in the
+// microseconds before this runs.)
+void end_with_the_program() { prctl(PR_SET_PDEATHSIG, SIGTERM); }
+
 }  // namespace
 
 void fail(const char* message) {
@@ -144,6 +165,8 @@ void fail(const char* message) {
     std::fflush(stdout);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     StopSignals::release();
+    // The only process the program starts is the dialog, from here on.
+    pthread_atfork(nullptr, nullptr, end_with_the_program);
     // Memory just found free is still there a moment later unless one of the library's threads
     // takes it first; without it, a line of our own beats a crash inside the library.
     if (the_library_can_show_a_message()) {
@@ -165,9 +188,10 @@ void start_up() {
     XSetIOErrorHandler(on_lost_connection);
     XSetErrorHandler(on_refused_request);
 
-    if (allegro_init() != 0) {
-        fail(why_the_library_did_not_start().terminated());
-    }
+    // Before the library starts: it reads the names when it starts, and keeps them through a
+    // failed start.
+    xwin_set_window_name(window_instance, window_class);
+    start_the_library();
 
     int depth = desktop_color_depth();
     if (depth == 0) {

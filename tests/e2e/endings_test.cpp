@@ -5,6 +5,7 @@
 // shutting down from a signal handler or from Xlib's exit while a frame is drawn), so the racy
 // cases run several times, each at a moment drawn at random; the seed is in the failure message.
 #include "faults.h"
+#include "hanging_up_display.h"
 #include "input.h"
 #include "session.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -129,9 +131,18 @@ INSTANTIATE_TEST_SUITE_P(ProgramRun, EndedBySignal,
 // A start-up that fails shows its message and waits for the dialog to close (the library runs
 // `xmessage` and waits for it). Ctrl+C, or `kill` of the job, must still end the program, by that
 // signal, and the dialog with it: both are in the job's process group, which the signal reaches.
-// Here the graphics mode fails (injected), and the dialog is a stand-in that stays up until it is
-// ended, as a real one does until its button is pressed.
-class FailedStartUpEndedBySignal : public testing::TestWithParam<StopSignal> {};
+// So must a signal sent to the program's process alone, as `kill PID` sends it, even one that
+// cannot be caught: the dialog belongs to the program and ends with it, however it ends. Here the
+// graphics mode fails (injected), and the dialog is a stand-in that stays up until it is ended, as
+// a real one does until its button is pressed.
+struct DialogEnding {
+    const char* name;
+    int signal;
+    bool to_group;  // or to the program's process alone
+};
+void PrintTo(const DialogEnding& ending, std::ostream* out) { *out << ending.name; }
+
+class FailedStartUpEndedBySignal : public testing::TestWithParam<DialogEnding> {};
 
 // A stand-in for xmessage that notes its PID and waits.
 std::string install_waiting_xmessage(const std::string& dir) {
@@ -186,7 +197,7 @@ struct DialogCleanUp {
 };
 
 TEST_P(FailedStartUpEndedBySignal, EndsTheProgramAndItsMessageWindow) {
-    const int signal = GetParam().number;
+    const int signal = GetParam().signal;
     Session session;
     const std::string bin = install_waiting_xmessage(session.work_dir());
     Session::Launch how;
@@ -198,7 +209,7 @@ TEST_P(FailedStartUpEndedBySignal, EndsTheProgramAndItsMessageWindow) {
     DialogCleanUp dialog;
     dialog.pid = wait_for_dialog(session.program(), bin);
 
-    kill(-session.program().pid(), signal);
+    kill(GetParam().to_group ? -session.program().pid() : session.program().pid(), signal);
 
     const ExitStatus status = ending_of(session.program());
     EXPECT_TRUE(!status.exited && status.signal == signal) << status.describe();
@@ -211,8 +222,10 @@ TEST_P(FailedStartUpEndedBySignal, EndsTheProgramAndItsMessageWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramRun, FailedStartUpEndedBySignal,
-                         testing::Values(StopSignal{"Interrupt", SIGINT},
-                                         StopSignal{"Terminate", SIGTERM}),
+                         testing::Values(DialogEnding{"Interrupt", SIGINT, true},
+                                         DialogEnding{"Terminate", SIGTERM, true},
+                                         DialogEnding{"TerminateTheProgramAlone", SIGTERM, false},
+                                         DialogEnding{"KillTheProgramAlone", SIGKILL, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // When the process first ignores the signal; fails the test if it does not within the bound.
@@ -317,11 +330,14 @@ TEST(ProgramRun, EndsWithOneMessageAndStatus255WhenItsWindowIsDestroyed) {
 
 // Each message says what is wrong; none blames a display that is not the cause.
 TEST(ProgramRun, StartUpMessagesSayWhatFailed) {
+    // Where DISPLAY points when the case does not set it itself.
+    enum class Display { as_set, screen_it_lacks, hanging_up };
     struct Case {
         const char* name;
         Session::Display display;
         std::vector<std::string> environment;
-        std::string message;
+        std::string message;  // for the cases that name a display, what follows its name
+        Display points = Display::as_set;
     };
     const std::string no_server_prefix = "Cannot open the X display :";
     const std::string no_server_causes =
@@ -336,24 +352,60 @@ TEST(ProgramRun, StartUpMessagesSayWhatFailed) {
           // Where the library cannot show a dialog, the text goes to standard error.
           "PATH=/nonexistent"},
          std::string("Cannot start the Allegro library: ") + injected_init_error},
+        {"a screen the server lacks", Session::Display::unset, {},
+         ": the X server there has no screen 5", Display::screen_it_lacks},
+        {"a server that keeps hanging up", Session::Display::unset, {},
+         ": the X server closed the connection during set-up, as it does while it resets; try "
+         "again",
+         Display::hanging_up},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session session;
+        std::optional<HangingUpDisplay> hanging_up;
         Session::Launch how;
         how.display = c.display;
         how.extra_environment = c.environment;
+        std::string display;
+        if (c.points == Display::screen_it_lacks) {
+            display = session.server().name() + ".5";
+        } else if (c.points == Display::hanging_up) {
+            display = hanging_up.emplace(HangingUpDisplay::always, "").name();
+        }
+        if (!display.empty()) {
+            how.extra_environment.push_back("DISPLAY=" + display);
+        }
         session.launch(how);
         const ExitStatus status = ending_of(session.program());
         EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
         const std::string error = session.program().standard_error();
-        if (c.message.empty()) {
+        if (!display.empty()) {
+            EXPECT_EQ(error, "Cannot open the X display " + display + c.message + "\n");
+        } else if (c.message.empty()) {
             EXPECT_EQ(error.rfind(no_server_prefix, 0), 0u) << error;
             EXPECT_NE(error.find(no_server_causes + "\n"), std::string::npos) << error;
         } else {
             EXPECT_EQ(error, c.message + "\n");
         }
     }
+}
+
+// An X server that resets once its last client has gone (Xvfb, unless told -noreset) hangs up on
+// a client that connects meanwhile: a program started just as another one ended meets that. The
+// server takes connections again a moment later, and the program must then start as usual.
+TEST(ProgramRun, StartsWhenTheServerHungUpOnItWhileResetting) {
+    Session session;
+    HangingUpDisplay display(1, session.server().name());
+    Session::Launch how;
+    how.display = Session::Display::unset;
+    how.extra_environment = {"DISPLAY=" + display.name()};
+    session.launch(how);
+    session.wait_for_window(hang_bound);
+    session.hold_escape_until_exit(hang_bound);
+    const ExitStatus status = ending_of(session.program());
+    EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
+    EXPECT_EQ(session.program().standard_error(), "");
+    EXPECT_EQ(display.hung_up(), 1) << "the program never met the hang-up";
 }
 
 // --- No memory left ---------------------------------------------------------------------------

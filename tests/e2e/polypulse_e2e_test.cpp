@@ -105,8 +105,9 @@ std::string desktop_entry_value(const std::string& path, const std::string& key)
 }
 
 // A desktop ties a window to the menu entry that started it (its taskbar button, its icon) by
-// the entry's StartupWMClass, which must be the class the window really has: it is the library's
-// to choose, not the program's name.
+// the entry's StartupWMClass, which must be the class the window really has, or else by the
+// window's instance name against the entry's own name. Both are the program's, not the library's,
+// which every program on the library would share.
 TEST(ProgramRun, ItsWindowHasTheClassThatItsDesktopEntryNames) {
     const std::string named = desktop_entry_value(DESKTOP_ENTRY, "StartupWMClass");
     ASSERT_NE(named, "") << DESKTOP_ENTRY << " names no StartupWMClass";
@@ -114,7 +115,10 @@ TEST(ProgramRun, ItsWindowHasTheClassThatItsDesktopEntryNames) {
     session.launch(counting_draws());
     const WindowInfo window = session.wait_for_window(hang_bound);
     session.wait_for_first_frame(hang_bound);
-    EXPECT_EQ(window_class(session.server().display(), window.id), named);
+    const auto found = window_class(session.server().display(), window.id);
+    ASSERT_TRUE(found) << "the window has no WM_CLASS";
+    EXPECT_EQ(found->class_name, named);
+    EXPECT_EQ(found->name, "polypulse");
 
     expect_escape_ends_the_run(session);
 }

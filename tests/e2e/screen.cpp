@@ -88,13 +88,14 @@ std::optional<Image> grab(Display* display, unsigned long window, int x, int y, 
     return image;
 }
 
-std::optional<std::string> window_class(Display* display, unsigned long window) {
+std::optional<WindowClass> window_class(Display* display, unsigned long window) {
     XErrorTrap trap(display);
     XClassHint hint{};
     const Status found = XGetClassHint(display, window, &hint);
-    std::optional<std::string> name;
-    if (found != 0 && !trap.caught_error() && hint.res_class != nullptr) {
-        name = hint.res_class;
+    std::optional<WindowClass> name;
+    if (found != 0 && !trap.caught_error() && hint.res_name != nullptr &&
+        hint.res_class != nullptr) {
+        name = WindowClass{hint.res_name, hint.res_class};
     }
     if (hint.res_name != nullptr) {
         XFree(hint.res_name);

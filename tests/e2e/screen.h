@@ -59,6 +59,10 @@ std::vector<WindowInfo> viewable_top_level_windows(_XDisplay* display);
 std::optional<Image> grab(_XDisplay* display, unsigned long window, int x, int y, int width,
                           int height);
 
-// The class in the window's WM_CLASS (its second string), which a desktop matches with a menu
+// The window's WM_CLASS: its instance name and its class, which a desktop matches with a menu
 // entry's StartupWMClass; nullopt if the window has none or has gone.
-std::optional<std::string> window_class(_XDisplay* display, unsigned long window);
+struct WindowClass {
+    std::string name;
+    std::string class_name;
+};
+std::optional<WindowClass> window_class(_XDisplay* display, unsigned long window);

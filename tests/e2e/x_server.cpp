@@ -77,7 +77,9 @@ XServer::XServer(const XServerOptions& options) {
     }
 
     SpawnRequest request;
-    request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0",
+    // -noreset: left to itself, the server resets when its last client leaves and hangs up on a
+    // client that connects meanwhile, such as a program started as the one before it ended.
+    request.argv = {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0",
                     "1024x768x" + std::to_string(options.depth), "-nolisten", "tcp"};
     if (!options.cookie.empty()) {
         auth_path_ = write_authority_file(options.cookie);
