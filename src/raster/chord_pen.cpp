@@ -108,11 +108,98 @@ void fill_row(unsigned char* first, Wide length, std::uint32_t value) {
     }
 }
 
+// The runs of a path in a target's memory: where its first pixel lies, how far apart a run's
+// pixels lie (`step`: the commoner move), and from a run's first pixel to the next run's first
+// after a run of `base` pixels (`skip`) and of one more (`skip_longer`).
+struct RunPlace {
+    unsigned char* first;
+    std::ptrdiff_t step;
+    std::ptrdiff_t skip;
+    std::ptrdiff_t skip_longer;
+};
+
+// Writes the runs between the first and the last, each `Base` pixels long or one more: the
+// stores of a run laid out in full, the one more stored over the last pixel of the base where the
+// run is not longer, so that which it is moves addresses rather than a branch no predictor could
+// learn.
+template <int Bytes, int Base>
+struct WriteBaseRuns {
+    static_assert(Base >= 2);
+
+    void operator()(bool longer) {
+        for (int k = 0; k < Base; ++k) {
+            PixelStore<Bytes>::store(at + k * step, value);
+        }
+        PixelStore<Bytes>::store(at + (longer ? Base : Base - 1) * step, value);
+        at += longer ? skip_longer : skip;
+    }
+
+    unsigned char*& at;
+    std::ptrdiff_t step;
+    std::ptrdiff_t skip;
+    std::ptrdiff_t skip_longer;
+    std::uint32_t value;
+};
+
+// Writes the runs of a path from `place` on (the runs of a row filled at once where `Row`). Runs
+// of a base up to this many pixels are laid out in full (WriteBaseRuns), each base a loop of its
+// own; longer ones are filled or stored in a loop.
+constexpr int largest_laid_out_base = 8;
+
+template <int Bytes, bool Row>
+void write_runs_from(const Runs& runs, const RunPlace& place, std::uint32_t value) {
+    unsigned char* at = place.first;
+    const std::ptrdiff_t step = place.step;
+    // From a run's first pixel to its lowest address, for a row filled from there.
+    const std::ptrdiff_t to_lowest = step < 0 ? step : 0;
+    const auto partial = [&](Wide length) {
+        if constexpr (Row) {
+            fill_row<Bytes>(at + (length - 1) * to_lowest, length, value);
+        } else {
+            store_run<Bytes>(at, length, step, value);
+        }
+    };
+    const auto first = [&](Wide length) {
+        partial(length);
+        at += (length - runs.base) * step + place.skip;
+    };
+    const auto last = [&](Wide length) { partial(length); };
+    const auto laid_out = [&]<int Base>() {
+        for_each_run(runs, first, WriteBaseRuns<Bytes, Base>{at, step, place.skip,
+                                                             place.skip_longer, value},
+                     last);
+    };
+    switch (runs.base) {
+    case 2:
+        return laid_out.template operator()<2>();
+    case 3:
+        return laid_out.template operator()<3>();
+    case 4:
+        return laid_out.template operator()<4>();
+    case 5:
+        return laid_out.template operator()<5>();
+    case 6:
+        return laid_out.template operator()<6>();
+    case 7:
+        return laid_out.template operator()<7>();
+    case largest_laid_out_base:
+        return laid_out.template operator()<largest_laid_out_base>();
+    default:
+        for_each_run(
+            runs, first,
+            [&](bool longer) {
+                partial(runs.base + (longer ? 1 : 0));
+                at += longer ? place.skip_longer : place.skip;
+            },
+            last);
+    }
+}
+
 // Writes the steps of the path from first to last run by run (line_path::Runs): a run of a path
-// that runs across is adjacent pixels of one row, filled at once; any other run is pixels a
-// fixed number of bytes apart, down one column or along a diagonal. Rests on the target's rows
-// over the clip rectangle lying `pitch` bytes apart, each the next's neighbour in one block
-// (ChordPen::pitch_), so that a move of the path is a fixed step of the address.
+// that runs across is adjacent pixels of one row; any other run is pixels a fixed number of bytes
+// apart, down one column or along a diagonal. Rests on the target's rows over the clip rectangle
+// lying `pitch` bytes apart in one block (ChordPen::pitch_), so that each move of the path is a
+// fixed step of the address.
 template <bool XMajor, int Bytes>
 void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const Path& path,
                 Steps steps, ChordPen::Counts& counts) {
@@ -125,36 +212,23 @@ void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const
     const Position at = position_at(path, steps.first);
     const Wide x = XMajor ? at.along : at.across;
     const Wide y = XMajor ? at.across : at.along;
-    unsigned char* first = target->line[y] + x * Bytes;
-    const std::ptrdiff_t along = path.major.direction * (XMajor ? Bytes : pitch);
-    const std::ptrdiff_t across = path.minor.direction * (XMajor ? pitch : Bytes);
 #ifndef NDEBUG
     const Position end = position_at(path, steps.last);
     const Wide last_y = XMajor ? end.across : end.along;
     assert(target->line[last_y] == target->line[y] + (last_y - y) * pitch);
 #endif
+    const std::ptrdiff_t along = path.major.direction * (XMajor ? Bytes : pitch);
+    const std::ptrdiff_t across = path.minor.direction * (XMajor ? pitch : Bytes);
+    // Within a run the commoner move, after it the other: from a run's first pixel, the run's
+    // length in steps and then `turn`.
+    const std::ptrdiff_t step = runs.diagonal ? along + across : along;
+    const std::ptrdiff_t turn = runs.diagonal ? -across : across;
+    const std::ptrdiff_t skip = static_cast<std::ptrdiff_t>(runs.base) * step + turn;
+    const RunPlace place{target->line[y] + x * Bytes, step, skip, skip + step};
     if (XMajor && !runs.diagonal) {
-        // From a run's first pixel to its lowest address.
-        const std::ptrdiff_t to_lowest = along < 0 ? along : 0;
-        for_each_run(
-            runs,
-            [&](Wide length) {
-                fill_row<Bytes>(first + (length - 1) * to_lowest, length, value);
-                first += length * along + across;
-            },
-            [&](Wide length) { fill_row<Bytes>(first + (length - 1) * to_lowest, length, value); });
+        write_runs_from<Bytes, true>(runs, place, value);
     } else {
-        // Within a run the commoner move, between runs the other: from a run's last pixel by the
-        // other move is from its first by `length` steps and then `turn`.
-        const std::ptrdiff_t step = runs.diagonal ? along + across : along;
-        const std::ptrdiff_t turn = runs.diagonal ? -across : across;
-        for_each_run(
-            runs,
-            [&](Wide length) {
-                store_run<Bytes>(first, length, step, value);
-                first += length * step + turn;
-            },
-            [&](Wide length) { store_run<Bytes>(first, length, step, value); });
+        write_runs_from<Bytes, false>(runs, place, value);
     }
 }
 

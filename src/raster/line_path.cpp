@@ -115,33 +115,44 @@ Runs runs_of(const Path& path, Steps steps) {
     const Wide rise = path.minor.extent;  // diagonal moves in the whole path
     const Wide flat = length - rise;      // straight moves in the whole path
     const Position at = position_at(path, steps.first);
-    // What the last pixel's shorter axis tells: how many of each move lie between the two.
-    const Wide across = (position_at(path, steps.last).across - at.across) * path.minor.direction;
+    const Position end = position_at(path, steps.last);
+    // How far the shorter axis moves between the first step and the last, and the longer.
+    const Wide across = (end.across - at.across) * path.minor.direction;
     const Wide moves = steps.last - steps.first;
-    Runs runs{rise > flat, steps.count(), steps.count(), 1, 0, 0, 0, 0};
+    Runs runs{rise > flat, steps.count(), 1, steps.count(), steps.count(), 0, 0, 0, 0};
     if (rise == 0 || flat == 0) {
         // One run: a straight path (or a single pixel), or the exact diagonal.
         return runs;
     }
     // The remainder r of a step (in [0, 2L)) decides the next move: diagonal when r + 2a >= 2L.
     const Wide r = at.remainder;
+    const Wide twice_length = 2 * length;
     if (!runs.diagonal) {
         // Straight moves while r + 2a k < 2L: the run ends at the first k >= 1 where that fails.
         const Wide twice_rise = 2 * rise;
-        runs.first_length = (2 * length - r + twice_rise - 1) / twice_rise;
         runs.count = across + 1;
+        runs.first_length = ceil_div(twice_length - r, twice_rise);
+        // The last run starts where the shorter axis reaches its offset t from the path's start
+        // (offset(k) >= t from k = ceil((2Lt - L) / 2a) on, as in minor_steps()).
+        const Wide t = (end.across - path.minor.start) * path.minor.direction;
+        runs.last_length = steps.last - ceil_div(twice_length * t - length, twice_rise) + 1;
         // From then on a run starts at r in [0, 2a), and is q long, or q + 1 when r < s, for
         // 2L = 2a q + s; the next starts at r - s, or that plus 2a. The error term is r - s.
-        const Wide s = 2 * length % twice_rise;
-        runs.base = 2 * length / twice_rise;
-        runs.error = r + twice_rise * runs.first_length - 2 * length - s;
+        const Wide s = twice_length % twice_rise;
+        runs.base = twice_length / twice_rise;
+        runs.error = r + twice_rise * runs.first_length - twice_length - s;
         runs.longer_by = twice_rise - s;
         runs.shorter_by = s;
     } else {
         // Diagonal moves while r >= 2b (b = L - a), each taking 2b off: floor(r / 2b) of them.
         const Wide twice_flat = 2 * flat;
-        runs.first_length = r / twice_flat + 1;
         runs.count = moves - across + 1;
+        runs.first_length = r / twice_flat + 1;
+        // The last run starts after the path's u-th straight move, u = k - offset(k) at the last
+        // step k. Straight moves up to step k number ceil((2bk - L) / 2L), which reaches u from
+        // k = floor((2Lu - L) / 2b) + 1 on.
+        const Wide u = (steps.last - (end.across - path.minor.start) * path.minor.direction);
+        runs.last_length = steps.last - ((twice_length * u - length) / twice_flat + 1) + 1;
         // The straight move after a run brings r to 2a + p, p = r mod 2b in [0, 2b); the run from
         // there is Q + 1 long, or Q + 2 when p >= 2b - S, for 2a = 2b Q + S; the next p is p + S,
         // less 2b when it was longer. The error term is 2b - S - 1 - p.

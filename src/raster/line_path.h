@@ -151,17 +151,19 @@ bool for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide
 // Along a path of L steps whose shorter axis moves a times, a move is diagonal (both axes) or
 // straight (the longer axis alone); whichever kind is rarer never comes twice running, so the path
 // is runs of the commoner move, each ended by one of the other. With a <= L - a the runs are
-// straight (pixels on one row, or one column): of q or q + 1 pixels for q = L / a (integer part),
-// else diagonal, of Q + 1 or Q + 2 pixels for Q = a / (L - a), once past the first run, which the
-// first step can join part-way. Which length comes next follows from the error term, a step of
-// the same arithmetic per run as Stride::advance() is per step.
+// straight (pixels on one row, or one column): q or q + 1 pixels for q = L / a (integer part),
+// else diagonal, Q + 1 or Q + 2 pixels for Q = a / (L - a): at least two either way. The first
+// and the last run can be cut short by where the steps start and end; which length each run
+// between takes follows from the error term, a step of the same arithmetic per run as
+// Stride::advance() is per step.
 struct Runs {
     bool diagonal;      // runs of diagonal moves, each ended by a straight one
     Wide pixels;        // in all the runs
-    Wide first_length;  // of the run the first step is in, from that step on
     Wide count;         // how many runs the pixels make
-    // Every later run is `base` pixels long, or one more when the error term is below zero; that
-    // then rises by `longer_by`, else falls by `shorter_by`.
+    Wide first_length;  // of the run the first step is in, from that step on
+    Wide last_length;   // of the run the last step is in, up to that step (when count > 1)
+    // Every run between is `base` pixels long, or one more when the error term is below zero;
+    // that then rises by `longer_by`, else falls by `shorter_by`.
     Wide base;
     Wide error;
     Wide longer_by;
@@ -171,25 +173,26 @@ struct Runs {
 // The runs of steps first..last (not empty) of the path.
 Runs runs_of(const Path& path, Steps steps);
 
-// Hands `visit` the length of every run but the last in turn, and `last` that of the last.
-template <class Visit, class Last>
-void for_each_run(const Runs& runs, Visit visit, Last last) {
+// Hands `first` and `last` the lengths of the first and the last run, and `between` whether each
+// run between them is one longer than the base (when there is one run, `last` alone has it).
+template <class First, class Between, class Last>
+void for_each_run(const Runs& runs, First first, Between between, Last last) {
+    if (runs.count == 1) {
+        last(runs.pixels);
+        return;
+    }
+    first(runs.first_length);
     // Locals only: the caller's stores go through char pointers, which may point anywhere.
-    Wide left = runs.pixels;
-    Wide length = runs.first_length;
     Wide error = runs.error;
-    const Wide base = runs.base;
     const Wide longer_by = runs.longer_by;
     const Wide shorter_by = runs.shorter_by;
-    while (length < left) {
-        visit(length);
-        left -= length;
+    for (Wide left = runs.count - 2; left > 0; --left) {
         // Selected rather than branched on, as in Stride::carry().
         const bool longer = error < 0;
-        length = base + (longer ? 1 : 0);
         error += longer ? longer_by : -shorter_by;
+        between(longer);
     }
-    last(left);
+    last(runs.last_length);
 }
 
 }  // namespace line_path
