@@ -108,90 +108,79 @@ void fill_row(unsigned char* first, Wide length, std::uint32_t value) {
     }
 }
 
-// The runs of a path in a target's memory: where its first pixel lies, how far apart a run's
-// pixels lie (`step`: the commoner move), and from a run's first pixel to the next run's first
-// after a run of `base` pixels (`skip`) and of one more (`skip_longer`).
-struct RunPlace {
-    unsigned char* first;
+// The runs of a path in a target's memory, written one after the other (line_path::for_each_run):
+// `at` is a run's first pixel, `step` how far apart a run's pixels lie (the commoner move), `skip`
+// from a run's first pixel to the next run's first after a run of `base` pixels, `skip_longer`
+// after one of one more. Runs between the first and the last of a base up to
+// largest_laid_out_base pixels are laid out in full, `Base` stores and one more, stored over the
+// base's last pixel where the run is not longer: which it is then moves an address rather than
+// taking a branch no predictor could learn. Longer ones, and the first and the last, are filled
+// where `Row` (adjacent pixels of one row) and stored in a loop otherwise.
+template <int Bytes, bool Row, int Base>
+struct RunWriter {
+    unsigned char* at;
     std::ptrdiff_t step;
     std::ptrdiff_t skip;
     std::ptrdiff_t skip_longer;
-};
+    Wide base;
+    std::uint32_t value;
 
-// Writes the runs between the first and the last, each `Base` pixels long or one more: the
-// stores of a run laid out in full, the one more stored over the last pixel of the base where the
-// run is not longer, so that which it is moves addresses rather than a branch no predictor could
-// learn.
-template <int Bytes, int Base>
-struct WriteBaseRuns {
-    static_assert(Base >= 2);
+    void first(Wide length) {
+        store(length);
+        at += (length - base) * step + skip;
+    }
 
-    void operator()(bool longer) {
-        for (int k = 0; k < Base; ++k) {
-            PixelStore<Bytes>::store(at + k * step, value);
+    void between(bool longer) {
+        if constexpr (Base > 0) {
+            for (int k = 0; k < Base; ++k) {
+                PixelStore<Bytes>::store(at + k * step, value);
+            }
+            PixelStore<Bytes>::store(at + (longer ? Base : Base - 1) * step, value);
+        } else {
+            store(base + (longer ? 1 : 0));
         }
-        PixelStore<Bytes>::store(at + (longer ? Base : Base - 1) * step, value);
         at += longer ? skip_longer : skip;
     }
 
-    unsigned char*& at;
-    std::ptrdiff_t step;
-    std::ptrdiff_t skip;
-    std::ptrdiff_t skip_longer;
-    std::uint32_t value;
-};
+    void last(Wide length) const { store(length); }
 
-// Writes the runs of a path from `place` on (the runs of a row filled at once where `Row`). Runs
-// of a base up to this many pixels are laid out in full (WriteBaseRuns), each base a loop of its
-// own; longer ones are filled or stored in a loop.
-constexpr int largest_laid_out_base = 8;
-
-template <int Bytes, bool Row>
-void write_runs_from(const Runs& runs, const RunPlace& place, std::uint32_t value) {
-    unsigned char* at = place.first;
-    const std::ptrdiff_t step = place.step;
-    // From a run's first pixel to its lowest address, for a row filled from there.
-    const std::ptrdiff_t to_lowest = step < 0 ? step : 0;
-    const auto partial = [&](Wide length) {
+    void store(Wide length) const {
         if constexpr (Row) {
-            fill_row<Bytes>(at + (length - 1) * to_lowest, length, value);
+            // From the run's first pixel to its lowest address.
+            fill_row<Bytes>(at + (step < 0 ? (length - 1) * step : 0), length, value);
         } else {
             store_run<Bytes>(at, length, step, value);
         }
-    };
-    const auto first = [&](Wide length) {
-        partial(length);
-        at += (length - runs.base) * step + place.skip;
-    };
-    const auto last = [&](Wide length) { partial(length); };
-    const auto laid_out = [&]<int Base>() {
-        for_each_run(runs, first, WriteBaseRuns<Bytes, Base>{at, step, place.skip,
-                                                             place.skip_longer, value},
-                     last);
+    }
+};
+
+constexpr int largest_laid_out_base = 8;
+
+template <int Bytes, bool Row>
+void write_runs_from(const Runs& runs, unsigned char* first, std::ptrdiff_t step,
+                     std::ptrdiff_t turn, std::uint32_t value) {
+    const std::ptrdiff_t skip = static_cast<std::ptrdiff_t>(runs.base) * step + turn;
+    const auto write = [&]<int Base>() {
+        for_each_run(runs,
+                     RunWriter<Bytes, Row, Base>{first, step, skip, skip + step, runs.base, value});
     };
     switch (runs.base) {
     case 2:
-        return laid_out.template operator()<2>();
+        return write.template operator()<2>();
     case 3:
-        return laid_out.template operator()<3>();
+        return write.template operator()<3>();
     case 4:
-        return laid_out.template operator()<4>();
+        return write.template operator()<4>();
     case 5:
-        return laid_out.template operator()<5>();
+        return write.template operator()<5>();
     case 6:
-        return laid_out.template operator()<6>();
+        return write.template operator()<6>();
     case 7:
-        return laid_out.template operator()<7>();
+        return write.template operator()<7>();
     case largest_laid_out_base:
-        return laid_out.template operator()<largest_laid_out_base>();
+        return write.template operator()<largest_laid_out_base>();
     default:
-        for_each_run(
-            runs, first,
-            [&](bool longer) {
-                partial(runs.base + (longer ? 1 : 0));
-                at += longer ? place.skip_longer : place.skip;
-            },
-            last);
+        return write.template operator()<0>();
     }
 }
 
@@ -223,12 +212,11 @@ void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const
     // length in steps and then `turn`.
     const std::ptrdiff_t step = runs.diagonal ? along + across : along;
     const std::ptrdiff_t turn = runs.diagonal ? -across : across;
-    const std::ptrdiff_t skip = static_cast<std::ptrdiff_t>(runs.base) * step + turn;
-    const RunPlace place{target->line[y] + x * Bytes, step, skip, skip + step};
+    unsigned char* const first = target->line[y] + x * Bytes;
     if (XMajor && !runs.diagonal) {
-        write_runs_from<Bytes, true>(runs, place, value);
+        write_runs_from<Bytes, true>(runs, first, step, turn, value);
     } else {
-        write_runs_from<Bytes, false>(runs, place, value);
+        write_runs_from<Bytes, false>(runs, first, step, turn, value);
     }
 }
 

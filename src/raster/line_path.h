@@ -173,16 +173,17 @@ struct Runs {
 // The runs of steps first..last (not empty) of the path.
 Runs runs_of(const Path& path, Steps steps);
 
-// Hands `first` and `last` the lengths of the first and the last run, and `between` whether each
-// run between them is one longer than the base (when there is one run, `last` alone has it).
-template <class First, class Between, class Last>
-void for_each_run(const Runs& runs, First first, Between between, Last last) {
+// Hands `visit.first` and `visit.last` the lengths of the first and the last run, and
+// `visit.between` whether each run between them is one longer than the base (when there is one
+// run, `visit.last` alone has it). `visit` is taken by value: a copy of its own that the stores
+// it makes through char pointers cannot alias, so that its state stays in registers.
+template <class Visit>
+void for_each_run(const Runs& runs, Visit visit) {
     if (runs.count == 1) {
-        last(runs.pixels);
+        visit.last(runs.pixels);
         return;
     }
-    first(runs.first_length);
-    // Locals only: the caller's stores go through char pointers, which may point anywhere.
+    visit.first(runs.first_length);
     Wide error = runs.error;
     const Wide longer_by = runs.longer_by;
     const Wide shorter_by = runs.shorter_by;
@@ -190,9 +191,9 @@ void for_each_run(const Runs& runs, First first, Between between, Last last) {
         // Selected rather than branched on, as in Stride::carry().
         const bool longer = error < 0;
         error += longer ? longer_by : -shorter_by;
-        between(longer);
+        visit.between(longer);
     }
-    last(runs.last_length);
+    visit.last(runs.last_length);
 }
 
 }  // namespace line_path
