@@ -198,7 +198,7 @@ void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const
     const Runs runs = runs_of(path, steps);
     counts.pixels_written += static_cast<long>(runs.pixels);
     counts.runs_written += static_cast<long>(runs.count);
-    const Position at = position_at(path, steps.first);
+    const Position& at = runs.start;
     const Wide x = XMajor ? at.along : at.across;
     const Wide y = XMajor ? at.across : at.along;
 #ifndef NDEBUG
@@ -400,14 +400,13 @@ void ChordPen::line(int x1, int y1, int x2, int y2, const PixelRect& covered,
     walk(x1, y1, x2, y2, clip_, [&]<bool XMajor, int Bytes>(const Path& path) {
         // A rectangle is convex: the steps in it are one run, and those in the hole one run
         // within that. Each comes from the same segment's path, so the steps count alike.
-        const Steps skipped =
-            covered.empty() ? Steps{0, -1} : landing_path(x1, y1, x2, y2, covered).steps;
+        const Steps skipped = covered.empty() ? Steps{0, -1} : steps_within(path, covered);
         if (skipped.empty()) {
             write<XMajor, Bytes>(path, path.steps);
             return;
         }
         write<XMajor, Bytes>(path, {path.steps.first, skipped.first - 1});
-        write<XMajor, Bytes>(path, landing_path(x1, y1, x2, y2, hole).steps);
+        write<XMajor, Bytes>(path, steps_within(path, hole));
         write<XMajor, Bytes>(path, {skipped.last + 1, path.steps.last});
     });
 }

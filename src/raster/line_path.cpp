@@ -80,14 +80,23 @@ Path landing_path(int x1, int y1, int x2, int y2, const PixelRect& rect) {
     const Axis x(x1, x2);
     const Axis y(y1, y2);
     const bool x_major = x.extent >= y.extent;
-    const Axis& major = x_major ? x : y;
-    const Axis& minor = x_major ? y : x;
-    const Steps along = x_major ? major_steps(major, rect.left, rect.right)
-                                : major_steps(major, rect.top, rect.bottom);
-    const Steps across = x_major ? minor_steps(minor, major.extent, rect.top, rect.bottom)
-                                 : minor_steps(minor, major.extent, rect.left, rect.right);
-    return {major, minor, x_major,
-            Steps{std::max(along.first, across.first), std::min(along.last, across.last)}};
+    Path path{x_major ? x : y, x_major ? y : x, x_major, Steps{0, -1}};
+    path.steps = steps_within(path, rect);
+    return path;
+}
+
+Steps steps_within(const Path& path, const PixelRect& rect) {
+    const Axis& major = path.major;
+    const Axis& minor = path.minor;
+    // Each axis moves one way only: the steps in the rectangle are those in both axes' ranges.
+    const Steps along = path.x_major ? major_steps(major, rect.left, rect.right)
+                                     : major_steps(major, rect.top, rect.bottom);
+    if (along.empty()) {
+        return along;
+    }
+    const Steps across = path.x_major ? minor_steps(minor, major.extent, rect.top, rect.bottom)
+                                      : minor_steps(minor, major.extent, rect.left, rect.right);
+    return {std::max(along.first, across.first), std::min(along.last, across.last)};
 }
 
 Position position_at(const Path& path, Wide k) {
@@ -119,7 +128,7 @@ Runs runs_of(const Path& path, Steps steps) {
     // How far the shorter axis moves between the first step and the last, and the longer.
     const Wide across = (end.across - at.across) * path.minor.direction;
     const Wide moves = steps.last - steps.first;
-    Runs runs{rise > flat, steps.count(), 1, steps.count(), steps.count(), 0, 0, 0, 0};
+    Runs runs{at, rise > flat, steps.count(), 1, steps.count(), steps.count(), 0, 0, 0, 0};
     if (rise == 0 || flat == 0) {
         // One run: a straight path (or a single pixel), or the exact diagonal.
         return runs;

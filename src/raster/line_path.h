@@ -63,6 +63,10 @@ bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect);
 // may_reach() already says so).
 Path landing_path(int x1, int y1, int x2, int y2, const PixelRect& rect);
 
+// The steps of a path (landing anywhere or not) that land in a rectangle: exact, and cheaper than
+// landing_path() for a second rectangle.
+Steps steps_within(const Path& path, const PixelRect& rect);
+
 // Whether any pixel of the path lands in the rectangle: exact.
 inline bool lands(int x1, int y1, int x2, int y2, const PixelRect& rect) {
     return !landing_path(x1, y1, x2, y2, rect).steps.empty();
@@ -157,6 +161,7 @@ bool for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide
 // between takes follows from the error term, a step of the same arithmetic per run as
 // Stride::advance() is per step.
 struct Runs {
+    Position start;     // where the first step is
     bool diagonal;      // runs of diagonal moves, each ended by a straight one
     Wide pixels;        // in all the runs
     Wide count;         // how many runs the pixels make
