@@ -405,9 +405,14 @@ void ChordPen::line(int x1, int y1, int x2, int y2, const PixelRect& covered,
             write<XMajor, Bytes>(path, path.steps);
             return;
         }
-        write<XMajor, Bytes>(path, {path.steps.first, skipped.first - 1});
-        write<XMajor, Bytes>(path, steps_within(path, hole));
-        write<XMajor, Bytes>(path, {skipped.last + 1, path.steps.last});
+        // Asked here whether each part is empty, as it often is, rather than after a call.
+        for (const Steps part : {Steps{path.steps.first, skipped.first - 1},
+                                 steps_within(path, hole),
+                                 Steps{skipped.last + 1, path.steps.last}}) {
+            if (!part.empty()) {
+                write<XMajor, Bytes>(path, part);
+            }
+        }
     });
 }
 

@@ -74,7 +74,10 @@ bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect) {
 }
 
 Path landing_path(int x1, int y1, int x2, int y2, const PixelRect& rect) {
-    if (!may_reach(x1, y1, x2, y2, rect)) {
+    // Only the bounding box, of may_reach(): the steps worked out below are exact, and most
+    // segments a draw hands here land, so the line's sides would rarely save their cost.
+    if (std::max(x1, x2) < rect.left || std::min(x1, x2) > rect.right ||
+        std::max(y1, y2) < rect.top || std::min(y1, y2) > rect.bottom) {
         return {Axis(0, 0), Axis(0, 0), true, Steps{0, -1}};
     }
     const Axis x(x1, x2);

@@ -59,8 +59,8 @@ struct Path {
 // Never false for a path that lands; cheap, and true for some that do not.
 bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect);
 
-// The path, with the first and the last of its steps that land in the rectangle (none where
-// may_reach() already says so).
+// The path, with the first and the last of its steps that land in the rectangle (none where the
+// segment's bounding box misses it; then the axes are left out too).
 Path landing_path(int x1, int y1, int x2, int y2, const PixelRect& rect);
 
 // The steps of a path (landing anywhere or not) that land in a rectangle: exact, and cheaper than
