@@ -156,13 +156,15 @@ struct RunWriter {
 
 constexpr int largest_laid_out_base = 8;
 
+// Writes the runs from `first` on; returns where the last run starts.
 template <int Bytes, bool Row>
-void write_runs_from(const Runs& runs, unsigned char* first, std::ptrdiff_t step,
-                     std::ptrdiff_t turn, std::uint32_t value) {
+unsigned char* write_runs_from(const Runs& runs, unsigned char* first, std::ptrdiff_t step,
+                               std::ptrdiff_t turn, std::uint32_t value) {
     const std::ptrdiff_t skip = static_cast<std::ptrdiff_t>(runs.base) * step + turn;
     const auto write = [&]<int Base>() {
-        for_each_run(runs,
-                     RunWriter<Bytes, Row, Base>{first, step, skip, skip + step, runs.base, value});
+        return for_each_run(runs, RunWriter<Bytes, Row, Base>{first, step, skip, skip + step,
+                                                             runs.base, value})
+            .at;
     };
     switch (runs.base) {
     case 2:
@@ -201,8 +203,13 @@ void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const
     const Position& at = runs.start;
     const Wide x = XMajor ? at.along : at.across;
     const Wide y = XMajor ? at.across : at.along;
+    // The runs between the first and the last are laid out as `base` pixels and one more.
+    assert(runs.count == 1 || (runs.base >= 2 && runs.first_length >= 1 &&
+                               runs.first_length <= runs.base + 1 && runs.last_length >= 1 &&
+                               runs.last_length <= runs.base + 1));
 #ifndef NDEBUG
     const Position end = position_at(path, steps.last);
+    const Wide last_x = XMajor ? end.along : end.across;
     const Wide last_y = XMajor ? end.across : end.along;
     assert(target->line[last_y] == target->line[y] + (last_y - y) * pitch);
 #endif
@@ -213,11 +220,12 @@ void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const
     const std::ptrdiff_t step = runs.diagonal ? along + across : along;
     const std::ptrdiff_t turn = runs.diagonal ? -across : across;
     unsigned char* const first = target->line[y] + x * Bytes;
-    if (XMajor && !runs.diagonal) {
-        write_runs_from<Bytes, true>(runs, first, step, turn, value);
-    } else {
-        write_runs_from<Bytes, false>(runs, first, step, turn, value);
-    }
+    unsigned char* const last_run =
+        XMajor && !runs.diagonal ? write_runs_from<Bytes, true>(runs, first, step, turn, value)
+                                 : write_runs_from<Bytes, false>(runs, first, step, turn, value);
+    // The runs' lengths added up: the last run ends on the last step's pixel.
+    assert(last_run + (runs.last_length - 1) * step == target->line[last_y] + last_x * Bytes);
+    (void)last_run;
 }
 
 // Writes the pixels of the path that land in tiles with pixels still to paint, and records them

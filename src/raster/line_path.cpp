@@ -174,6 +174,11 @@ Runs runs_of(const Path& path, Steps steps) {
         runs.longer_by = twice_flat - big_s;
         runs.shorter_by = big_s;
     }
+    if (runs.count == 1) {
+        // Steps within one run: it is all there is, whatever the run's ends beyond them.
+        runs.first_length = runs.pixels;
+        runs.last_length = runs.pixels;
+    }
     return runs;
 }
 

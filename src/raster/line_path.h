@@ -166,7 +166,7 @@ struct Runs {
     Wide pixels;        // in all the runs
     Wide count;         // how many runs the pixels make
     Wide first_length;  // of the run the first step is in, from that step on
-    Wide last_length;   // of the run the last step is in, up to that step (when count > 1)
+    Wide last_length;   // of the run the last step is in, up to that step
     // Every run between is `base` pixels long, or one more when the error term is below zero;
     // that then rises by `longer_by`, else falls by `shorter_by`.
     Wide base;
@@ -180,13 +180,14 @@ Runs runs_of(const Path& path, Steps steps);
 
 // Hands `visit.first` and `visit.last` the lengths of the first and the last run, and
 // `visit.between` whether each run between them is one longer than the base (when there is one
-// run, `visit.last` alone has it). `visit` is taken by value: a copy of its own that the stores
-// it makes through char pointers cannot alias, so that its state stays in registers.
+// run, `visit.last` alone has it); returns `visit` as the last run left it. `visit` is taken by
+// value: a copy of its own that the stores it makes through char pointers cannot alias, so that
+// its state stays in registers.
 template <class Visit>
-void for_each_run(const Runs& runs, Visit visit) {
+Visit for_each_run(const Runs& runs, Visit visit) {
     if (runs.count == 1) {
         visit.last(runs.pixels);
-        return;
+        return visit;
     }
     visit.first(runs.first_length);
     Wide error = runs.error;
@@ -199,6 +200,7 @@ void for_each_run(const Runs& runs, Visit visit) {
         visit.between(longer);
     }
     visit.last(runs.last_length);
+    return visit;
 }
 
 }  // namespace line_path
