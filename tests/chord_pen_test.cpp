@@ -259,9 +259,9 @@ TEST_P(ChordPenTest, RunsCutAnywhere) {
 }
 
 // Where the rows lie evenly, as in any memory bitmap, the pen writes a path's pixels a run at a
-// time: as many runs as the library's path has. A path across the rows is runs along them when
-// it moves to another row at most every other step (rows runs), else diagonal runs (pixels - rows
-// + 1 of them, one more than the steps that stay on a row); a path down the columns likewise.
+// time: as many runs as the library's path has. A path across the rows that moves to another row
+// at most every other step is one run a row; one that moves more often is diagonal runs, one more
+// than its steps that stay on a row (pixels - rows + 1); a path down the columns likewise.
 TEST_P(ChordPenTest, WritesAPathARunAtATime) {
     const ColourDepthScope depth(GetParam());
     const int white = makecol(255, 255, 255);

@@ -18,7 +18,8 @@ struct Steps;
 // rather than of the whole segment. It decides nothing about which lines to draw: it only draws.
 //
 // Pixels go straight into the rows of a memory bitmap at 8, 15, 16, 24 and 32 bits in the solid
-// drawing mode with clipping on. Anything else (another kind of bitmap or drawing mode, clipping
+// drawing mode with clipping on: run by run (line_path::Runs) where the rows lie evenly, as in
+// any memory bitmap, else step by step. Anything else (another kind of bitmap or drawing mode, clipping
 // off, or coordinates beyond the exact range of the library's own arithmetic) is handed to `line`.
 //
 // The target's clip rectangle and the drawing mode are read once, when the pen is made: make one
