@@ -262,19 +262,20 @@ constexpr int largest_plain_vertex_count = 2000;
 // Consecutive whole frames timed per repetition: a plain frame of 1000 vertices takes 3.4 s.
 // A pulse lasts 44 frames at each of these vertex counts from 100 on, rising for 22: 40 frames
 // from its bottom at 100 and at 3152 vertices take in the same stretch of the pulse, so that
-// their costs compare. At 3152 only the program's draws are timed.
+// their costs compare. At 3152 only the program's draws are timed. 524 takes the same four frames
+// as 523, the hump's costliest, beside it.
 // Late in a run, odd and even counts side by side, from the bottom and from the top of a pulse.
 constexpr struct {
     int vertex_count;
     int frames;
     bool plain;  // whether the plain draws are timed too
 } frame_windows[] = {{10, 40, true},     {100, 40, true},    {300, 40, false},
-                     {301, 40, false},   {523, 4, true},     {1000, 2, true},
-                     {1001, 40, false},  {2000, 40, false},  {2001, 40, false},
-                     {3152, 40, false},  {3153, 40, false},  {5200, 40, false},
-                     {5201, 40, false},  {6107, 40, false},  {6108, 40, false},
-                     {24000, 40, false}, {24001, 40, false}, {96000, 40, false},
-                     {96001, 40, false}};
+                     {301, 40, false},   {523, 4, true},     {524, 4, false},
+                     {1000, 2, true},    {1001, 40, false},  {2000, 40, false},
+                     {2001, 40, false},  {3152, 40, false},  {3153, 40, false},
+                     {5200, 40, false},  {5201, 40, false},  {6107, 40, false},
+                     {6108, 40, false},  {24000, 40, false}, {24001, 40, false},
+                     {96000, 40, false}, {96001, 40, false}};
 
 using Function = void (*)(benchmark::State&);
 

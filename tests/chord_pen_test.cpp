@@ -11,14 +11,79 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int width = 64;
 constexpr int height = 48;
 constexpr std::uint64_t base_seed = 0x5eed'c40d;
+
+// Segments that meet the pen's run-length writing where it can go wrong: slopes at which the
+// runs' lengths change (1/9, 1/8, 1/3, 2/5, 1/2, 3/5, 2/3, 3/4, 8/9, 1: the base of a run
+// changes at each, and from 1/2 on the runs are diagonal), horizontal and vertical paths and the
+// diagonal (one run), in all eight directions; each shifted along its longer axis pixel by pixel,
+// so that the clip rectangle and the segment's own ends cut its first and last runs at every
+// point. Through the rectangle's middle, past both its ends (some far past, two hundred
+// thousand pixels long), and from the middle within it; single pixels in and beside it.
+std::vector<Segment> run_edge_segments(const ClipRect& clip) {
+    struct Slope {
+        int rise;
+        int run;
+    };
+    constexpr Slope slopes[] = {{0, 1}, {1, 9}, {1, 8}, {1, 3}, {2, 5}, {1, 2}, {3, 5},
+                                {2, 3}, {3, 4}, {8, 9}, {1, 1}, {7, 100}};
+    const int cx = (clip.left + clip.right) / 2;
+    const int cy = (clip.top + clip.bottom) / 2;
+    std::vector<Segment> segments;
+    for (const Slope& slope : slopes) {
+        for (int direction = 0; direction < 8; ++direction) {
+            // From (along, across) in the first octant to this direction's (x, y).
+            const auto to_x = [&](int along, int across) {
+                const int x = direction & 4 ? across : along;
+                return direction & 1 ? -x : x;
+            };
+            const auto to_y = [&](int along, int across) {
+                const int y = direction & 4 ? along : across;
+                return direction & 2 ? -y : y;
+            };
+            const auto from_middle = [&](int along1, int across1, int along2, int across2) {
+                return Segment{cx + to_x(along1, across1), cy + to_y(along1, across1),
+                               cx + to_x(along2, across2), cy + to_y(along2, across2)};
+            };
+            const int reach = (2 * std::max(clip.right - clip.left, clip.bottom - clip.top)) /
+                                  slope.run + 1;
+            const int far = 100'000 / slope.run;
+            for (int shift = 0; shift <= std::min(slope.run + 1, 10); ++shift) {
+                segments.push_back(from_middle(shift - reach * slope.run, -reach * slope.rise,
+                                               shift + reach * slope.run, reach * slope.rise));
+                const int inside = std::max(1, 12 / slope.run);
+                segments.push_back(
+                    from_middle(shift, 0, inside * slope.run + shift, inside * slope.rise));
+            }
+            segments.push_back(
+                from_middle(-far * slope.run, -far * slope.rise, far * slope.run, far * slope.rise));
+        }
+    }
+    for (const auto& [x, y] : {std::pair{cx, cy}, std::pair{clip.left, clip.top},
+                               std::pair{clip.right, clip.bottom}, std::pair{clip.left - 1, cy},
+                               std::pair{cx, clip.bottom + 1}}) {
+        segments.push_back({x, y, x, y});
+    }
+    return segments;
+}
+
+// A covered rectangle, and a hole in it, the pen is told of.
+struct CoveredCase {
+    const char* name;
+    PixelRect covered;
+    PixelRect hole;
+};
 
 class ChordPenTest : public testing::TestWithParam<int> {
 protected:
@@ -61,6 +126,32 @@ protected:
     testing::AssertionResult same_pixels_both_ways(const Segment& s, int colour) {
         testing::AssertionResult forward = same_pixels(s, colour);
         return forward ? same_pixels(s.reversed(), colour) : forward;
+    }
+
+    // Draws the segment with the pen told that `covered` but for `hole` holds the colour already,
+    // and with the library, on wiped bitmaps: the pen's must hold the library's pixels outside
+    // that and the wiped bitmap's inside. Counts the library's painted pixels outside.
+    testing::AssertionResult same_pixels_leaving(const Segment& s, int colour,
+                                                 const PixelRect& covered, const PixelRect& hole,
+                                                 int& painted_outside) {
+        wipe(pen_bitmap_.get());
+        wipe(library_bitmap_.get());
+        ChordPen(pen_bitmap_.get(), colour).line(s.x1, s.y1, s.x2, s.y2, covered, hole);
+        line(library_bitmap_.get(), s.x1, s.y1, s.x2, s.y2, colour);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool left_alone = covered.holds(x, y) && !hole.holds(x, y);
+                const int expected = left_alone ? 0 : getpixel(library_bitmap_.get(), x, y);
+                if (getpixel(pen_bitmap_.get(), x, y) != expected) {
+                    return testing::AssertionFailure()
+                           << "segment " << s << " at (" << x << ", " << y << "): "
+                           << hex(getpixel(pen_bitmap_.get(), x, y)) << " where "
+                           << hex(expected) << " belongs";
+                }
+                painted_outside += !left_alone && expected != 0;
+            }
+        }
+        return testing::AssertionSuccess();
     }
 
     void set_clip(const ClipRect& c) {
@@ -110,18 +201,11 @@ TEST_P(ChordPenTest, RandomSegmentsAroundTheClipRectangle) {
 // pixels outside, the wiped bitmap's inside.
 TEST_P(ChordPenTest, LeavesACoveredRectangleButItsHoleAlone) {
     const ClipRect clip{0, 0, width - 1, height - 1};
-    const struct {
-        const char* name;
-        PixelRect covered;
-        PixelRect hole;
-    } cases[] = {
+    const CoveredCase cases[] = {
         {"a covered rectangle", {10, 8, 50, 40}, {0, 0, -1, -1}},
         {"with a hole", {10, 8, 50, 40}, {26, 20, 34, 27}},
         {"the whole bitmap, but for one pixel", {0, 0, width - 1, height - 1}, {31, 23, 31, 23}},
         {"nothing covered", {0, 0, -1, -1}, {0, 0, -1, -1}},
-    };
-    const auto left_alone = [](const auto& c, int x, int y) {
-        return c.covered.holds(x, y) && !c.hole.holds(x, y);
     };
     int case_number = 100;
     for (const auto& c : cases) {
@@ -131,23 +215,122 @@ TEST_P(ChordPenTest, LeavesACoveredRectangleButItsHoleAlone) {
         int painted_outside = 0;
         for (int i = 0; i < 600; ++i) {
             const Segment s = i % 10 == 0 ? segments.far() : segments.near();
-            const int colour = segments.colour();
-            wipe(pen_bitmap_.get());
-            wipe(library_bitmap_.get());
-            ChordPen(pen_bitmap_.get(), colour).line(s.x1, s.y1, s.x2, s.y2, c.covered, c.hole);
-            line(library_bitmap_.get(), s.x1, s.y1, s.x2, s.y2, colour);
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    const int expected =
-                        left_alone(c, x, y) ? 0 : getpixel(library_bitmap_.get(), x, y);
-                    ASSERT_EQ(getpixel(pen_bitmap_.get(), x, y), expected)
-                        << "segment " << s << " at (" << x << ", " << y << ")";
-                    painted_outside += !left_alone(c, x, y) && expected != 0;
-                }
-            }
+            ASSERT_TRUE(same_pixels_leaving(s, segments.colour(), c.covered, c.hole,
+                                            painted_outside));
         }
         EXPECT_GT(painted_outside, 0);
     }
+}
+
+// Where runs change length, where the clip rectangle or the segment's ends cut them, and where a
+// covered rectangle and its hole do: the pen against the library, every segment both ways round.
+TEST_P(ChordPenTest, RunsCutAnywhere) {
+    const NamedClip clips[] = {
+        {"the whole bitmap", {0, 0, width - 1, height - 1}},
+        {"a smaller rectangle", {9, 7, 50, 38}},
+    };
+    const ColourDepthScope depth(GetParam());
+    const int white = makecol(255, 255, 255);
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        set_clip(c.clip);
+        painted_ = 0;
+        for (const Segment& s : run_edge_segments(c.clip)) {
+            ASSERT_TRUE(same_pixels_both_ways(s, white));
+        }
+        EXPECT_GT(painted_, 0);
+    }
+    set_clip({0, 0, width - 1, height - 1});
+    const CoveredCase cases[] = {
+        {"a covered rectangle", {16, 12, 43, 35}, {0, 0, -1, -1}},
+        {"with a hole", {16, 12, 43, 35}, {27, 21, 33, 26}},
+        {"with a hole of one pixel", {16, 12, 43, 35}, {31, 24, 31, 24}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int painted_outside = 0;
+        for (const Segment& s : run_edge_segments({0, 0, width - 1, height - 1})) {
+            ASSERT_TRUE(same_pixels_leaving(s, white, c.covered, c.hole, painted_outside));
+            ASSERT_TRUE(same_pixels_leaving(s.reversed(), white, c.covered, c.hole,
+                                            painted_outside));
+        }
+        EXPECT_GT(painted_outside, 0);
+    }
+}
+
+// Where the rows lie evenly, as in any memory bitmap, the pen writes a path's pixels a run at a
+// time: as many runs as the library's path has. A path across the rows that moves to another row
+// at most every other step is one run a row; one that moves more often is diagonal runs, one more
+// than its steps that stay on a row (pixels - rows + 1); a path down the columns likewise.
+TEST_P(ChordPenTest, WritesAPathARunAtATime) {
+    const ColourDepthScope depth(GetParam());
+    const int white = makecol(255, 255, 255);
+    const ClipRect whole{0, 0, width - 1, height - 1};
+    int segments_seen = 0;
+    for (const Segment& s : run_edge_segments(whole)) {
+        // Only segments wholly inside: their path is every step the library takes.
+        if (!whole.holds(s.x1, s.y1) || !whole.holds(s.x2, s.y2)) {
+            continue;
+        }
+        ++segments_seen;
+        wipe(pen_bitmap_.get());
+        wipe(library_bitmap_.get());
+        ChordPen pen(pen_bitmap_.get(), white);
+        pen.line(s.x1, s.y1, s.x2, s.y2);
+        line(library_bitmap_.get(), s.x1, s.y1, s.x2, s.y2, white);
+        ASSERT_EQ(first_difference(pen_bitmap_.get(), library_bitmap_.get()), "") << s;
+        long pixels = 0;
+        std::set<int> rows;
+        std::set<int> columns;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (getpixel(library_bitmap_.get(), x, y) != 0) {
+                    ++pixels;
+                    rows.insert(y);
+                    columns.insert(x);
+                }
+            }
+        }
+        const bool across = std::abs(s.x2 - s.x1) >= std::abs(s.y2 - s.y1);
+        const long lines = static_cast<long>(across ? rows.size() : columns.size());
+        const long runs = 2 * (lines - 1) <= pixels - 1 ? lines : pixels - lines + 1;
+        EXPECT_EQ(pen.counts().runs_written, runs) << s;
+        EXPECT_EQ(pen.counts().pixels_written, pixels) << s;
+    }
+    EXPECT_GT(segments_seen, 100);
+}
+
+// Where the rows do not lie evenly (here every pair of rows swapped in the row table, which the
+// library follows as it writes), a path's rows are not a fixed step apart: the pen writes it step by
+// step, and still as the library does.
+TEST_P(ChordPenTest, RowsLyingUnevenly) {
+    class SwappedRows {
+    public:
+        explicit SwappedRows(BITMAP* bitmap) : bitmap_(bitmap) { swap(); }
+        ~SwappedRows() { swap(); }
+        SwappedRows(const SwappedRows&) = delete;
+        SwappedRows& operator=(const SwappedRows&) = delete;
+
+    private:
+        void swap() {
+            for (int y = 0; y + 1 < bitmap_->h; y += 2) {
+                std::swap(bitmap_->line[y], bitmap_->line[y + 1]);
+            }
+        }
+        BITMAP* bitmap_;
+    };
+    const SwappedRows pen_rows(pen_bitmap_.get());
+    const SwappedRows library_rows(library_bitmap_.get());
+    RandomSegments segments(seed(0), {0, 0, width - 1, height - 1});
+    for (int i = 0; i < 2000; ++i) {
+        const Segment s = segments.near();
+        const int colour = segments.colour();
+        ASSERT_TRUE(same_pixels(s, colour)) << "seed " << seed(0);
+        ChordPen pen(pen_bitmap_.get(), colour);
+        pen.line(s.x1, s.y1, s.x2, s.y2);
+        ASSERT_EQ(pen.counts().runs_written, 0) << s;
+    }
+    EXPECT_GT(painted_, 0);
 }
 
 // The pen hands segments past ±2^28 to the library; at and just inside that limit it draws them

@@ -2,17 +2,24 @@
 
 #include "raster/pixel_rect.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 struct BITMAP;
 class CoverageMask;
+namespace line_path {
+struct Path;
+struct Steps;
+}  // namespace line_path
 
 // Paints straight lines exactly as the library's `line(target, x1, y1, x2, y2, colour)` does, pixel
 // for pixel (the path: line_path.h), at the cost of what lands in the target's clip rectangle
 // rather than of the whole segment. It decides nothing about which lines to draw: it only draws.
 //
 // Pixels go straight into the rows of a memory bitmap at 8, 15, 16, 24 and 32 bits in the solid
-// drawing mode with clipping on. Anything else (another kind of bitmap or drawing mode, clipping
+// drawing mode with clipping on: run by run (line_path::Runs) where the rows lie evenly, as in
+// any memory bitmap, else step by step. Anything else (another kind of bitmap or drawing mode, clipping
 // off, or coordinates beyond the exact range of the library's own arithmetic) is handed to `line`.
 //
 // The target's clip rectangle and the drawing mode are read once, when the pen is made: make one
@@ -47,11 +54,13 @@ public:
     std::uint32_t value() const { return value_; }
 
     // What the pen has done so far: lines that wrote pixels, pixels written (again where they
-    // already held the colour), and stretches of a tile walked in open tiles.
+    // already held the colour), stretches of a tile walked in open tiles, and runs written whole
+    // (a path's pixels on one row, one column or one diagonal; see line_path::Runs).
     struct Counts {
         long lines_walked = 0;
         long pixels_written = 0;
         long tile_stretches = 0;
+        long runs_written = 0;
     };
     const Counts& counts() const { return counts_; }
 
@@ -60,11 +69,18 @@ private:
     // through write<XMajor, Bytes>(path).
     template <class Write>
     void walk(int x1, int y1, int x2, int y2, const PixelRect& within, const Write& write);
+    // Writes the steps of a path that lands: run by run where the rows lie evenly, else step by
+    // step.
+    template <bool XMajor, int Bytes>
+    void write(const line_path::Path& path, line_path::Steps steps);
 
     BITMAP* target_;
     int colour_;
     int bytes_per_pixel_;  // 0 when every segment goes to the library's `line`
     std::uint32_t value_;  // what a pixel holds once the colour is stored in it
     PixelRect clip_;
+    // How far apart the rows lie over the clip rectangle, where each is that far from the one
+    // above: then a move of a path is a fixed step of the address. None where they lie otherwise.
+    std::optional<std::ptrdiff_t> pitch_;
     Counts counts_;
 };

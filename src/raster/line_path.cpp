@@ -74,20 +74,32 @@ bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect) {
 }
 
 Path landing_path(int x1, int y1, int x2, int y2, const PixelRect& rect) {
-    if (!may_reach(x1, y1, x2, y2, rect)) {
+    // Only the bounding box, of may_reach(): the steps worked out below are exact, and most
+    // segments a draw hands here land, so the line's sides would rarely save their cost.
+    if (std::max(x1, x2) < rect.left || std::min(x1, x2) > rect.right ||
+        std::max(y1, y2) < rect.top || std::min(y1, y2) > rect.bottom) {
         return {Axis(0, 0), Axis(0, 0), true, Steps{0, -1}};
     }
     const Axis x(x1, x2);
     const Axis y(y1, y2);
     const bool x_major = x.extent >= y.extent;
-    const Axis& major = x_major ? x : y;
-    const Axis& minor = x_major ? y : x;
-    const Steps along = x_major ? major_steps(major, rect.left, rect.right)
-                                : major_steps(major, rect.top, rect.bottom);
-    const Steps across = x_major ? minor_steps(minor, major.extent, rect.top, rect.bottom)
-                                 : minor_steps(minor, major.extent, rect.left, rect.right);
-    return {major, minor, x_major,
-            Steps{std::max(along.first, across.first), std::min(along.last, across.last)}};
+    Path path{x_major ? x : y, x_major ? y : x, x_major, Steps{0, -1}};
+    path.steps = steps_within(path, rect);
+    return path;
+}
+
+Steps steps_within(const Path& path, const PixelRect& rect) {
+    const Axis& major = path.major;
+    const Axis& minor = path.minor;
+    // Each axis moves one way only: the steps in the rectangle are those in both axes' ranges.
+    const Steps along = path.x_major ? major_steps(major, rect.left, rect.right)
+                                     : major_steps(major, rect.top, rect.bottom);
+    if (along.empty()) {
+        return along;
+    }
+    const Steps across = path.x_major ? minor_steps(minor, major.extent, rect.top, rect.bottom)
+                                      : minor_steps(minor, major.extent, rect.left, rect.right);
+    return {std::max(along.first, across.first), std::min(along.last, across.last)};
 }
 
 Position position_at(const Path& path, Wide k) {
@@ -108,6 +120,66 @@ Jump jump_of(const Path& path, Wide steps) {
     }
     const Wide rise = 2 * path.minor.extent * steps;
     return {rise / (2 * path.major.extent), rise % (2 * path.major.extent)};
+}
+
+Runs runs_of(const Path& path, Steps steps) {
+    const Wide length = path.major.extent;
+    const Wide rise = path.minor.extent;  // diagonal moves in the whole path
+    const Wide flat = length - rise;      // straight moves in the whole path
+    const Position at = position_at(path, steps.first);
+    const Position end = position_at(path, steps.last);
+    // How far the shorter axis moves between the first step and the last, and the longer.
+    const Wide across = (end.across - at.across) * path.minor.direction;
+    const Wide moves = steps.last - steps.first;
+    Runs runs{at, rise > flat, steps.count(), 1, steps.count(), steps.count(), 0, 0, 0, 0};
+    if (rise == 0 || flat == 0) {
+        // One run: a straight path (or a single pixel), or the exact diagonal.
+        return runs;
+    }
+    // The remainder r of a step (in [0, 2L)) decides the next move: diagonal when r + 2a >= 2L.
+    const Wide r = at.remainder;
+    const Wide twice_length = 2 * length;
+    if (!runs.diagonal) {
+        // Straight moves while r + 2a k < 2L: the run ends at the first k >= 1 where that fails.
+        const Wide twice_rise = 2 * rise;
+        runs.count = across + 1;
+        runs.first_length = ceil_div(twice_length - r, twice_rise);
+        // The last run starts where the shorter axis reaches its offset t from the path's start
+        // (offset(k) >= t from k = ceil((2Lt - L) / 2a) on, as in minor_steps()).
+        const Wide t = (end.across - path.minor.start) * path.minor.direction;
+        runs.last_length = steps.last - ceil_div(twice_length * t - length, twice_rise) + 1;
+        // From then on a run starts at r in [0, 2a), and is q long, or q + 1 when r < s, for
+        // 2L = 2a q + s; the next starts at r - s, or that plus 2a. The error term is r - s.
+        const Wide s = twice_length % twice_rise;
+        runs.base = twice_length / twice_rise;
+        runs.error = r + twice_rise * runs.first_length - twice_length - s;
+        runs.longer_by = twice_rise - s;
+        runs.shorter_by = s;
+    } else {
+        // Diagonal moves while r >= 2b (b = L - a), each taking 2b off: floor(r / 2b) of them.
+        const Wide twice_flat = 2 * flat;
+        runs.count = moves - across + 1;
+        runs.first_length = r / twice_flat + 1;
+        // The last run starts after the path's u-th straight move, u = k - offset(k) at the last
+        // step k. Straight moves up to step k number ceil((2bk - L) / 2L), which reaches u from
+        // k = floor((2Lu - L) / 2b) + 1 on.
+        const Wide u = (steps.last - (end.across - path.minor.start) * path.minor.direction);
+        runs.last_length = steps.last - ((twice_length * u - length) / twice_flat + 1) + 1;
+        // The straight move after a run brings r to 2a + p, p = r mod 2b in [0, 2b); the run from
+        // there is Q + 1 long, or Q + 2 when p >= 2b - S, for 2a = 2b Q + S; the next p is p + S,
+        // less 2b when it was longer. The error term is 2b - S - 1 - p.
+        const Wide big_s = 2 * rise % twice_flat;
+        runs.base = 2 * rise / twice_flat + 1;
+        runs.error = twice_flat - big_s - 1 - r % twice_flat;
+        runs.longer_by = twice_flat - big_s;
+        runs.shorter_by = big_s;
+    }
+    if (runs.count == 1) {
+        // Steps within one run: it is all there is, whatever the run's ends beyond them.
+        runs.first_length = runs.pixels;
+        runs.last_length = runs.pixels;
+    }
+    return runs;
 }
 
 }  // namespace line_path

@@ -59,9 +59,13 @@ struct Path {
 // Never false for a path that lands; cheap, and true for some that do not.
 bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect);
 
-// The path, with the first and the last of its steps that land in the rectangle (none where
-// may_reach() already says so).
+// The path, with the first and the last of its steps that land in the rectangle (none where the
+// segment's bounding box misses it; then the axes are left out too).
 Path landing_path(int x1, int y1, int x2, int y2, const PixelRect& rect);
+
+// The steps of a path (landing anywhere or not) that land in a rectangle: exact, and cheaper than
+// landing_path() for a second rectangle.
+Steps steps_within(const Path& path, const PixelRect& rect);
 
 // Whether any pixel of the path lands in the rectangle: exact.
 inline bool lands(int x1, int y1, int x2, int y2, const PixelRect& rect) {
@@ -145,6 +149,58 @@ bool for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide
         k += to_end;
     }
     return true;
+}
+
+// The steps first..last of a path as runs: stretches over which it keeps making the same move.
+// Along a path of L steps whose shorter axis moves a times, a move is diagonal (both axes) or
+// straight (the longer axis alone); whichever kind is rarer never comes twice running, so the path
+// is runs of the commoner move, each ended by one of the other. With a <= L - a the runs are
+// straight (pixels on one row, or one column): q or q + 1 pixels for q = L / a (integer part),
+// else diagonal, Q + 1 or Q + 2 pixels for Q = a / (L - a): at least two either way. The first
+// and the last run can be cut short by where the steps start and end; which length each run
+// between takes follows from the error term, a step of the same arithmetic per run as
+// Stride::advance() is per step.
+struct Runs {
+    Position start;     // where the first step is
+    bool diagonal;      // runs of diagonal moves, each ended by a straight one
+    Wide pixels;        // in all the runs
+    Wide count;         // how many runs the pixels make
+    Wide first_length;  // of the run the first step is in, from that step on
+    Wide last_length;   // of the run the last step is in, up to that step
+    // Every run between is `base` pixels long, or one more when the error term is below zero;
+    // that then rises by `longer_by`, else falls by `shorter_by`.
+    Wide base;
+    Wide error;
+    Wide longer_by;
+    Wide shorter_by;
+};
+
+// The runs of steps first..last (not empty) of the path.
+Runs runs_of(const Path& path, Steps steps);
+
+// Hands `visit.first` and `visit.last` the lengths of the first and the last run, and
+// `visit.between` whether each run between them is one longer than the base (when there is one
+// run, `visit.last` alone has it); returns `visit` as the last run left it. `visit` is taken by
+// value: a copy of its own that the stores it makes through char pointers cannot alias, so that
+// its state stays in registers.
+template <class Visit>
+Visit for_each_run(const Runs& runs, Visit visit) {
+    if (runs.count == 1) {
+        visit.last(runs.pixels);
+        return visit;
+    }
+    visit.first(runs.first_length);
+    Wide error = runs.error;
+    const Wide longer_by = runs.longer_by;
+    const Wide shorter_by = runs.shorter_by;
+    for (Wide left = runs.count - 2; left > 0; --left) {
+        // Selected rather than branched on, as in Stride::carry().
+        const bool longer = error < 0;
+        error += longer ? longer_by : -shorter_by;
+        visit.between(longer);
+    }
+    visit.last(runs.last_length);
+    return visit;
 }
 
 }  // namespace line_path

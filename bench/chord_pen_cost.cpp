@@ -1,0 +1,110 @@
+// What a whole chord costs the chord pen, a pixel at a time, for instruction counters rather than
+// clocks: the figure of a run at the bottom of a pulse with n vertices, its chords near the
+// diameter (the ones the draw writes whole before the window is covered, in every direction and
+// most of them crossing the window) written whole by one pen into a 640 x 480 memory bitmap, with
+// nothing covered ("whole") or round a covered rectangle in the middle ("covered"); or the figure's
+// own draw ("draw"), whose pixels are nearly all written whole at these counts. Prints what the pen
+// or the draw counted. Needs no display.
+//
+//   polypulse_chord_pen_cost [whole|covered|draw|all [depth [n ...]]]    (all 32 523 1000)
+//
+// The instructions of the whole-chord writes alone, divided by the pixels printed:
+//
+//   valgrind --tool=callgrind --callgrind-out-file=pen.out
+//       --toggle-collect='ChordPen::line(int, int, int, int, PixelRect const&, PixelRect const&)'
+//       build/bench/bench/polypulse_chord_pen_cost whole 32 523
+//   callgrind_annotate pen.out | grep TOTALS
+#include "program_scene.h"
+#include "raster/chord_pen.h"
+#include "raster/coverage_mask.h"
+#include "raster/unique_bitmap.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int width = ProgramRun::width;
+constexpr int height = ProgramRun::height;
+
+// The spans either side of the diameter's.
+constexpr int spans_beside_diameter = 2;
+
+// Every chord of the spans near the diameter through one pen; the pen's counts.
+ChordPen::Counts write_whole_chords(const PulsingPolygon& polygon, BITMAP* target,
+                                    const PixelRect& covered) {
+    const int n = polygon.vertex_count();
+    const PulsingPolygon::Vertices v = polygon.vertices();
+    ChordPen pen(target, makecol(255, 255, 255));
+    for (int span = n / 2 - spans_beside_diameter; span <= n / 2 + spans_beside_diameter; ++span) {
+        for (int i = 0; i + span < n; ++i) {
+            pen.line(v.x[i], v.y[i], v.x[i + span], v.y[i + span], covered, {0, 0, -1, -1});
+        }
+    }
+    return pen.counts();
+}
+
+void print(const char* what, int n, const ChordPen::Counts& c) {
+    std::printf("n %5d  %-28s lines %8ld  pixels %10ld  pixels a line %6.1f\n", n, what,
+                c.lines_walked, c.pixels_written,
+                c.lines_walked == 0 ? 0.0
+                                    : static_cast<double>(c.pixels_written) /
+                                          static_cast<double>(c.lines_walked));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
+        std::fprintf(stderr, "polypulse_chord_pen_cost: the library did not start\n");
+        return EXIT_FAILURE;
+    }
+    const std::string mode = argc > 1 ? argv[1] : "all";
+    const int depth = argc > 2 ? std::atoi(argv[2]) : 32;
+    std::vector<int> counts;
+    for (int a = 3; a < argc; ++a) {
+        counts.push_back(std::atoi(argv[a]));
+    }
+    if (counts.empty()) {
+        counts = {523, 1000};
+    }
+    set_color_depth(depth);
+    const UniqueBitmap target{create_bitmap_ex(depth, width, height)};
+    if (target == nullptr) {
+        std::fprintf(stderr, "polypulse_chord_pen_cost: no bitmap at %d bits\n", depth);
+        return EXIT_FAILURE;
+    }
+    // Round the centre, as the draw's covered core grows.
+    const PixelRect middle{width / 2 - 120, height / 2 - 120, width / 2 + 119, height / 2 + 119};
+    for (const int n : counts) {
+        ProgramRun run;
+        run.advance_to(n, false);
+        if (mode == "whole" || mode == "all") {
+            clear_bitmap(target.get());
+            print("whole chords", n, write_whole_chords(run.polygon, target.get(), {0, 0, -1, -1}));
+        }
+        if (mode == "covered" || mode == "all") {
+            clear_bitmap(target.get());
+            print("round a covered middle", n,
+                  write_whole_chords(run.polygon, target.get(), middle));
+        }
+        if (mode != "draw" && mode != "all") {
+            continue;
+        }
+        clear_bitmap(target.get());
+        const DrawCounts draw = run.polygon.draw_counting(target.get());
+        std::printf("n %5d  the figure's draw: chords offered %ld, lines walked %ld, pixels %ld, "
+                    "tile stretches %ld, probes %ld\n",
+                    n, draw.chords_offered, draw.lines_walked, draw.pixels_written,
+                    draw.tile_stretches, draw.probes);
+        std::printf("n %5d  of which written tile by tile: at most %ld\n", n,
+                    draw.tile_stretches * (long{1} << CoverageMask::tile_shift));
+    }
+    return EXIT_SUCCESS;
+}
+END_OF_MAIN()
