@@ -36,7 +36,7 @@ constexpr int height = ProgramRun::height;
 constexpr int spans_beside_diameter = 2;
 
 // Every chord of the spans near the diameter through one pen; the pen's counts.
-ChordPen::Counts write_whole_chords(const PulsingPolygon& polygon, BITMAP* target,
+DrawCounts write_whole_chords(const PulsingPolygon& polygon, BITMAP* target,
                                     const PixelRect& covered) {
     const int n = polygon.vertex_count();
     const PulsingPolygon::Vertices v = polygon.vertices();
@@ -49,7 +49,7 @@ ChordPen::Counts write_whole_chords(const PulsingPolygon& polygon, BITMAP* targe
     return pen.counts();
 }
 
-void print(const char* what, int n, const ChordPen::Counts& c) {
+void print(const char* what, int n, const DrawCounts& c) {
     std::printf("n %5d  %-28s lines %8ld  pixels %10ld  pixels a line %6.1f\n", n, what,
                 c.lines_walked, c.pixels_written,
                 c.lines_walked == 0 ? 0.0

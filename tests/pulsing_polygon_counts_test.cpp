@@ -1,10 +1,11 @@
 // What a draw does, counted rather than timed: on the program's frames from the first to nearly a
 // day into a run (96 001 vertices), at the bottom and the top of a pulse, odd and even counts side
-// by side, the chords offered, the chords walked, the pixels written, the tile stretches walked,
-// the probes and the coverage masks built stay within bounds set by the window, not by the vertex
-// count, but for the one circle of chords that an odd figure's hole makes the draw visit whole.
-// Each bound follows from the design; a draw that loses the selection of chords, their spread
-// order, the early out, the coverage mask or the probe schedule breaks one of them.
+// by side, the chords offered, the chords walked, the pixels written and the runs they are written
+// in, the tile stretches walked, the probes and the coverage masks built stay within bounds set by
+// the window, not by the vertex count, but for the one circle of chords that an odd figure's hole
+// makes the draw visit whole. Each bound follows from the design; a draw that loses the selection
+// of chords, their spread order, the early out, the coverage mask, the probe schedule or the
+// writing of whole runs breaks one of them.
 #include "chord_comparison.h"
 #include "program_scene.h"
 #include "raster/coverage_mask.h"
@@ -94,6 +95,14 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 if (vertices >= 1000) {
                     EXPECT_LE(counts.pixels_written, 7 * area);
                 }
+                // Whole chords are written run by run, a row's, a column's or a diagonal's pixels
+                // at once: about four pixels a run over the program's spread of directions
+                // (diagonal runs hold two or three, a shallow chord's rows many more). Written a
+                // pixel at a time, they would count no run at all.
+                constexpr long pixels_per_run_at_most = 8;
+                EXPECT_LE(counts.pixels_written,
+                          pixels_per_run_at_most * counts.runs_written +
+                              CoverageMask::tile_size * counts.tile_stretches);
                 EXPECT_LE(counts.probes, probes_before_coverage);
                 EXPECT_GT(counts.pixels_written, 0);
                 EXPECT_FALSE(blank(target.get()));

@@ -130,11 +130,9 @@ DrawCounts FigureDraw::run() {
             draw_uncovered(*stop);
         }
     }
-    const ChordPen::Counts& pen = pen_.counts();
-    counts_.lines_walked = pen.lines_walked;
-    counts_.pixels_written = pen.pixels_written;
-    counts_.tile_stretches = pen.tile_stretches;
-    return counts_;
+    DrawCounts total = counts_;
+    total += pen_.counts();
+    return total;
 }
 
 std::optional<FigureDraw::Stop> FigureDraw::draw_whole_chords() {

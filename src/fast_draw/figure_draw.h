@@ -7,21 +7,12 @@
 #include "fast_draw/spread_order.h"
 #include "raster/chord_pen.h"
 #include "raster/coverage_mask.h"
+#include "raster/draw_counts.h"
 #include "raster/pixel_rect.h"
 
 #include <optional>
 
 struct BITMAP;
-
-// What one draw of the figure did, for the tests and benchmarks that bound a frame's work.
-struct DrawCounts {
-    long chords_offered = 0;   // chords the traversal looked at
-    long lines_walked = 0;     // chords whose path the pen walked
-    long pixels_written = 0;   // pixels stored, again where they already held the colour
-    long tile_stretches = 0;   // stretches of an open tile walked
-    long probes = 0;           // looks at whether the target is covered
-    long coverage_builds = 0;  // coverage masks built: at most one a draw
-};
 
 // The steps of the chords that can paint a pixel of the target's clip rectangle (all of them
 // when clipping is off); an empty range when none can.
@@ -95,5 +86,6 @@ private:
     CoveredCore core_;
     long next_probe_;
     long probe_every_;
+    // What the draw itself did; run() adds the pen's part.
     DrawCounts counts_;
 };

@@ -21,7 +21,7 @@ using namespace line_path;
 // lie unevenly (see write_runs()).
 template <bool XMajor, int Bytes>
 void write_steps(BITMAP* target, std::uint32_t value, const Path& path, Steps steps,
-                 ChordPen::Counts& counts) {
+                 DrawCounts& counts) {
     if (steps.empty()) {
         return;
     }
@@ -193,7 +193,7 @@ unsigned char* write_runs_from(const Runs& runs, unsigned char* first, std::ptrd
 // fixed step of the address.
 template <bool XMajor, int Bytes>
 void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const Path& path,
-                Steps steps, ChordPen::Counts& counts) {
+                Steps steps, DrawCounts& counts) {
     if (steps.empty()) {
         return;
     }
@@ -238,7 +238,7 @@ void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const
 // could learn.
 template <bool XMajor, int Bytes>
 void write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, CoverageMask& tiles,
-                      int minor_high, ChordPen::Counts& counts) {
+                      int minor_high, DrawCounts& counts) {
     constexpr int tile_shift = CoverageMask::tile_shift;
     constexpr Wide within_tile = (Wide{1} << tile_shift) - 1;
     // Locals only, in the loops: see CoverageMask::Grid.

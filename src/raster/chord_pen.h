@@ -1,5 +1,6 @@
 #pragma once
 
+#include "raster/draw_counts.h"
 #include "raster/pixel_rect.h"
 
 #include <cstddef>
@@ -54,15 +55,9 @@ public:
     std::uint32_t value() const { return value_; }
 
     // What the pen has done so far: lines that wrote pixels, pixels written (again where they
-    // already held the colour), stretches of a tile walked in open tiles, and runs written whole
-    // (a path's pixels on one row, one column or one diagonal; see line_path::Runs).
-    struct Counts {
-        long lines_walked = 0;
-        long pixels_written = 0;
-        long tile_stretches = 0;
-        long runs_written = 0;
-    };
-    const Counts& counts() const { return counts_; }
+    // already held the colour), runs written whole (a path's pixels on one row, one column or one
+    // diagonal; see line_path::Runs) and stretches of a tile walked in open tiles.
+    const DrawCounts& counts() const { return counts_; }
 
 private:
     // Hands a segment to the library, or writes the steps of its path that land in `within`
@@ -82,5 +77,5 @@ private:
     // How far apart the rows lie over the clip rectangle, where each is that far from the one
     // above: then a move of a path is a fixed step of the address. None where they lie otherwise.
     std::optional<std::ptrdiff_t> pitch_;
-    Counts counts_;
+    DrawCounts counts_;
 };

@@ -184,13 +184,13 @@ class FigureDraw : public testing::TestWithParam<int> {};
 
 // What the fault library counted, once the program has shut down; fails the test if it counted
 // nothing.
-struct DrawCounts {
+struct CountedCalls {
     long frames = -1;
     long lines = -1;
 };
-DrawCounts counted_draws(const Session& session) {
+CountedCalls counted_draws(const Session& session) {
     const std::string text = read_file(session.draw_log());
-    DrawCounts counts;
+    CountedCalls counts;
     EXPECT_EQ(std::sscanf(text.c_str(), "%ld frames, %ld lines", &counts.frames, &counts.lines), 2)
         << "no counts from the fault library: \"" << text << "\"";
     return counts;
@@ -202,7 +202,7 @@ TEST_P(FigureDraw, IsTheChordPenNotTheLibrarysLine) {
     session.wait_for_first_frame(hang_bound);
     expect_escape_ends_the_run(session);
 
-    const DrawCounts counts = counted_draws(session);
+    const CountedCalls counts = counted_draws(session);
     EXPECT_GE(counts.frames, 1);
     EXPECT_EQ(counts.lines, 0) << "the library's line drew on the back buffer in "
                                << counts.frames << " frames";

@@ -1,0 +1,25 @@
+#pragma once
+
+// What a draw did, for the tests and benchmarks that bound a frame's work rather than time it.
+// The pen counts what it writes and the figure's draw what it offers and probes, each its own
+// fields; a draw's counts are the sum of the two.
+struct DrawCounts {
+    long chords_offered = 0;   // chords the figure's draw looked at
+    long lines_walked = 0;     // chords whose path the pen walked
+    long pixels_written = 0;   // pixels stored, again where they already held the colour
+    long runs_written = 0;     // runs of a path written at once: a row, a column or a diagonal
+    long tile_stretches = 0;   // stretches of an open tile walked
+    long probes = 0;           // looks at whether the target is covered
+    long coverage_builds = 0;  // coverage masks built
+
+    DrawCounts& operator+=(const DrawCounts& other) {
+        chords_offered += other.chords_offered;
+        lines_walked += other.lines_walked;
+        pixels_written += other.pixels_written;
+        runs_written += other.runs_written;
+        tile_stretches += other.tile_stretches;
+        probes += other.probes;
+        coverage_builds += other.coverage_builds;
+        return *this;
+    }
+};
