@@ -1,13 +1,21 @@
 #include "fast_draw/spread_order.h"
 
+#include <cstdint>
+
 namespace {
 
+// The lowest `bits` bits of value in reverse order: swapped in halves, pairs, nibbles and bytes
+// across the whole word, then shifted down, a few operations where a loop over the bits took a few
+// per bit (some 80 a chord at 6000 vertices).
 unsigned long reversed(unsigned long value, int bits) {
-    unsigned long result = 0;
-    for (int b = 0; b < bits; ++b) {
-        result = (result << 1) | ((value >> b) & 1);
+    if (bits == 0) {
+        return 0;
     }
-    return result;
+    std::uint64_t v = value;
+    v = ((v >> 1) & 0x5555'5555'5555'5555u) | ((v & 0x5555'5555'5555'5555u) << 1);
+    v = ((v >> 2) & 0x3333'3333'3333'3333u) | ((v & 0x3333'3333'3333'3333u) << 2);
+    v = ((v >> 4) & 0x0f0f'0f0f'0f0f'0f0fu) | ((v & 0x0f0f'0f0f'0f0f'0f0fu) << 4);
+    return static_cast<unsigned long>(__builtin_bswap64(v) >> (64 - bits));
 }
 
 }  // namespace
