@@ -91,7 +91,8 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                               CoverageMask::tile_size * counts.tile_stretches);
                 // From 1000 vertices on, the whole chords pass over the covered core, which
                 // holds the window's middle long before the rest is covered: without it they
-                // write up to 8.8 windows, with it under 6.6.
+                // write up to 8.8 windows on these rows, with it up to 6.6 (1000, top), and 7
+                // leaves that a margin of a probe's interval and a little more.
                 if (vertices >= 1000) {
                     EXPECT_LE(counts.pixels_written, 7 * area);
                 }
