@@ -235,7 +235,7 @@ bool soak_tiles(int depth, const Options& options) {
             ChordPen pen(pen_target.get(), colour);
             CoverageMask coverage;
             coverage.build(pen_target.get(), pen.clip(), pen.bytes_per_pixel(), pen.value());
-            const PixelRect uncovered = coverage.open_bounds();
+            const PixelRect uncovered = coverage.uncovered_bounds();
             for (long k = 0; k < segments_per_pen && i < count; ++k, ++i, ++done) {
                 const Segment s = next_segment(segments, i);
                 pen.line(s.x1, s.y1, s.x2, s.y2, coverage, uncovered);

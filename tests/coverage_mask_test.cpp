@@ -1,10 +1,10 @@
 // The coverage mask and the pen's walk through it. Once a mask is built, a pen passes over the
 // blocks and tiles that are covered and writes only the rest: many lines through one mask, over a
 // target that mostly holds the colour already, must still leave exactly the library's pixels, the
-// bounds of what is uncovered must shrink with it and always hold every open tile, and the mask
-// must say it is done exactly when the clip rectangle holds nothing else. The bitmaps are large
-// enough for several blocks (64 pixels a side) and tiles (8), which the clip rectangles cut in
-// every way.
+// bounds of what is uncovered must shrink with it and always hold every uncovered tile, and the
+// mask must say it is done exactly when the clip rectangle holds nothing else. The bitmaps are
+// large enough for several blocks (64 pixels a side) and tiles (8), which the clip rectangles cut
+// in every way.
 #include "chord_comparison.h"
 #include "raster/chord_pen.h"
 #include "raster/coverage_mask.h"
@@ -27,7 +27,7 @@ std::string text(const PixelRect& r) {
 }
 
 // The bounds of the pixels of the clip rectangle that do not hold `value`, to the tile: what
-// open_bounds() must give, worked out from the bitmap.
+// uncovered_bounds() must give, worked out from the bitmap.
 PixelRect uncovered_tiles(BITMAP* b, int value) {
     const int tile = CoverageMask::tile_size;
     PixelRect bounds{b->cr, b->cb, b->cl - 1, b->ct - 1};
@@ -110,7 +110,7 @@ TEST_P(CoverageMaskTest, LinesThroughOneMaskPaintWhatTheLibraryPaintsAsTheBounds
             ChordPen pen(pen_bitmap_.get(), colour);
             CoverageMask mask;
             build(mask, pen);
-            PixelRect bounds = mask.open_bounds();
+            PixelRect bounds = mask.uncovered_bounds();
             for (int i = 0; i < 60 && !mask.done(); ++i) {
                 const Segment s = i % 10 == 0   ? segments.far()
                                   : i % 10 == 1 ? segments.across()
@@ -120,8 +120,8 @@ TEST_P(CoverageMaskTest, LinesThroughOneMaskPaintWhatTheLibraryPaintsAsTheBounds
                 ASSERT_EQ(first_difference(pen_bitmap_.get(), library_bitmap_.get()), "")
                     << "round " << round << ", line " << i << ": " << s << ", colour "
                     << hex(colour);
-                // The bounds only shrink, and to exactly the tiles still open.
-                const PixelRect shrunk = mask.open_bounds();
+                // The bounds only shrink, and to exactly the tiles still uncovered.
+                const PixelRect shrunk = mask.uncovered_bounds();
                 ASSERT_TRUE(shrunk.within(bounds)) << text(shrunk) << " outside " << text(bounds);
                 const PixelRect expected =
                     uncovered_tiles(pen_bitmap_.get(), static_cast<int>(pen.value()));
@@ -154,14 +154,14 @@ TEST_P(CoverageMaskTest, DoneExactlyWhenTheClipRectangleHoldsOnlyTheColour) {
     EXPECT_FALSE(mask.done()) << "before it is built";
     build(mask, pen);
     EXPECT_FALSE(mask.done());
-    EXPECT_EQ(text(mask.open_bounds()), text({50, 20, 57, 20}));
-    const PixelRect bounds = mask.open_bounds();
+    EXPECT_EQ(text(mask.uncovered_bounds()), text({50, 20, 57, 20}));
+    const PixelRect bounds = mask.uncovered_bounds();
     pen.line(0, 30, 150, 30, mask, bounds);  // outside the clip rectangle
     pen.line(40, 21, 60, 21, mask, bounds);  // through the row below it, clipped away
     EXPECT_FALSE(mask.done());
     pen.line(50, 0, 50, 40, mask, bounds);
     EXPECT_TRUE(mask.done());
-    EXPECT_TRUE(mask.open_bounds().empty());
+    EXPECT_TRUE(mask.uncovered_bounds().empty());
     EXPECT_EQ(getpixel(pen_bitmap_.get(), 50, 20), white);
     EXPECT_EQ(getpixel(pen_bitmap_.get(), 50, 21), other);
 

@@ -21,7 +21,7 @@ namespace {
 
 // Covering the window takes a number of chords that its size sets: some thousands, whatever n is.
 constexpr long chords_to_cover = 10'000;
-// A chord's path crosses the few open tiles of the rim of an odd figure's hole, or of what is
+// A chord's path crosses the few uncovered tiles of the rim of an odd figure's hole, or of what is
 // uncovered, a few stretches at a time.
 constexpr long tile_stretches_per_chord = 8;
 
@@ -67,7 +67,7 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 // the chords' colour everywhere. Chords thrown at random would need about
                 // ln(area) = 12.6 times the window's pixels to leave none bare; spread over every
                 // direction they need fewer. After it is built, the pen writes only where tiles
-                // are open, at most a tile's side per stretch.
+                // are uncovered, at most a tile's side per stretch.
                 constexpr long windows_before_coverage = 13;
                 const long probes_before_coverage = 1 + 4 * (windows_before_coverage - 1);
                 // An odd figure's hole: every chord of the pair of steps nearest a diameter

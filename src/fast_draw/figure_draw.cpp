@@ -21,8 +21,8 @@
 //      first: each chord passes over the covered core (covered_core.h), grown at every probe over
 //      what it reads to hold the colour.
 //   3. Uncovered (draw_uncovered). From the chord where the mask was built, each pair's chords are
-//      selected against the bounds of what is uncovered, each skipped unless it nears an open
-//      block, and walked through the open tiles only.
+//      selected against the bounds of what is uncovered, each skipped unless it nears an uncovered
+//      block, and walked through the uncovered tiles only.
 //   4. The rim (draw_rim), in the pair the mask was built in, where what is uncovered lies all
 //      round the centre: see draw_uncovered for when, and draw_rim for how.
 //   5. Early out: the draw ends once nothing is uncovered, or no further pair can land.
@@ -152,7 +152,7 @@ std::optional<FigureDraw::Stop> FigureDraw::draw_whole_chords() {
 void FigureDraw::draw_uncovered(Stop stop) {
     // What is uncovered may now lie in a few tiles, and the chords of the pair that cannot cross
     // them go; where none go, the pair's visit goes on where it was.
-    uncovered_ = coverage_.open_bounds();
+    uncovered_ = coverage_.uncovered_bounds();
     const ChordSelection::Runs chords = chords_crossing(stop.m, uncovered_);
     if (chords.chords() > n_ / 2 && !coverage_.done()) {
         // More than half the pair's chords still cross the bounds of what is uncovered: it lies all
@@ -166,7 +166,7 @@ void FigureDraw::draw_uncovered(Stop stop) {
                             chords == stop.chords ? stop.order : SpreadOrder(chords.chords()));
     }
     for (int m = stop.m - 1; pair_can_land(m) && !coverage_.done(); --m) {
-        uncovered_ = coverage_.open_bounds();
+        uncovered_ = coverage_.uncovered_bounds();
         const ChordSelection::Runs next = chords_crossing(m, uncovered_);
         draw_pair_uncovered(m, next, SpreadOrder(next.chords()));
     }
@@ -177,7 +177,7 @@ void FigureDraw::draw_pair_uncovered(int m, const ChordSelection::Runs& chords,
     while (order.any_left() && !coverage_.done()) {
         write_uncovered(selection_.pair_chord(m, chords.at(order.next())));
     }
-    assert(coverage_.open_bounds().within(uncovered_));
+    assert(coverage_.uncovered_bounds().within(uncovered_));
 }
 
 void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
@@ -328,12 +328,13 @@ void FigureDraw::write_uncovered(const ChordSelection::Chord& chord) {
     // No slack: the path never strays more than half a pixel from the segment across its longer
     // axis, and the test allows a whole pixel. Beyond the exact range of the library's arithmetic
     // its path is not the one this rests on, and the pen hands such a chord to it whole. The test
-    // looks at every open block: with more than a few open, the walk's own pass over covered
-    // blocks costs less (measured: asked at every count of open blocks, it cost up to 9 % of a
+    // looks at every uncovered block: with more than a few, the walk's own pass over covered
+    // blocks costs less (measured: asked at every count of uncovered blocks, it cost up to 9 % of a
     // draw at 1001 vertices; asked at up to 4, it saves up to 4 % at 3153 and 6108).
     constexpr int blocks_worth_a_look = 4;
-    if (coverage_.open_blocks() <= blocks_worth_a_look && !pen_.hands_to_library(x1, y1, x2, y2) &&
-        !coverage_.near_open_block(x1, y1, x2, y2)) {
+    if (coverage_.uncovered_blocks() <= blocks_worth_a_look &&
+        !pen_.hands_to_library(x1, y1, x2, y2) &&
+        !coverage_.near_uncovered_block(x1, y1, x2, y2)) {
         return;
     }
     pen_.line(x1, y1, x2, y2, coverage_, uncovered_);

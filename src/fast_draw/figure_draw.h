@@ -61,7 +61,7 @@ private:
     // Whether a probe is due, and its outcome: the coverage mask built.
     bool probe_due() const { return pen_.counts().pixels_written >= next_probe_; }
     bool probe();
-    // A chord written where it crosses open tiles within what is uncovered.
+    // A chord written where it crosses uncovered tiles within what is uncovered.
     void write_uncovered(const ChordSelection::Chord& chord);
 
     // The test builds' checks of what the draw passes over.
@@ -79,7 +79,7 @@ private:
     ChordSelection selection_;
     ChordPen pen_;
     CoverageMask coverage_;
-    // Holds every open tile once the coverage is built.
+    // Holds every uncovered tile once the coverage is built.
     PixelRect uncovered_;
     // The disc round an odd figure's hole, which no chord paints: probes pass over it.
     CoverageMask::Disc hole_;

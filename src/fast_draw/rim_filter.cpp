@@ -49,7 +49,7 @@ RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, d
     // Each pixel's side of `far` is decided here, by this one comparison: a pixel is either handed
     // back or kept, never neither.
     bool far_overflow = false;
-    coverage.for_each_open_pixel([&](int x, int y) {
+    coverage.for_each_uncovered_pixel([&](int x, int y) {
         const double distance = distance_of(x, y);
         if (distance < innermost) {
             return;
@@ -103,7 +103,7 @@ void RimFilter::refresh(const CoverageMask& coverage) {
     int kept = 0;
     for (int i = 0; i < count_; ++i) {
         const Kept& p = pixels_[static_cast<unsigned>(i)];
-        if (coverage.open(p.x, p.y)) {
+        if (coverage.uncovered(p.x, p.y)) {
             float& far = farthest[static_cast<unsigned>(p.bucket)];
             far = std::max(far, p.distance);
             pixels_[static_cast<unsigned>(kept++)] = p;

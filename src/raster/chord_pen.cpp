@@ -229,16 +229,15 @@ void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const
 }
 
 // Writes the pixels of the path that land in tiles with pixels still to paint, and records them
-// painted, until no tile is open. The path is cut into stretches of a block and,
-// where a block it touches is open, of a tile: within a stretch the shorter axis moves by no more
-// than the stretch's length, so a stretch touches at most two blocks, or tiles, one row apart (one
-// column, for a path that runs down), and when both are done it is passed over whole. In an open
-// tile every pixel of the stretch is written, whatever it holds: storing the value where it is
-// already changes nothing, and costs less than a branch that would skip it, which no predictor
-// could learn.
+// painted, until no tile is uncovered. The path is cut into stretches of a block and, where a block
+// it touches is uncovered, of a tile: within a stretch the shorter axis moves by no more than the
+// stretch's length, so a stretch touches at most two blocks, or tiles, one row apart (one column,
+// for a path that runs down), and when both are done it is passed over whole. In an uncovered tile
+// every pixel of the stretch is written, whatever it holds: storing the value where it is already
+// changes nothing, and costs less than a branch that would skip it, which no predictor could learn.
 template <bool XMajor, int Bytes>
-void write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, CoverageMask& tiles,
-                      int minor_high, DrawCounts& counts) {
+void write_uncovered_tiles(BITMAP* target, std::uint32_t value, const Path& path,
+                           CoverageMask& tiles, int minor_high, DrawCounts& counts) {
     constexpr int tile_shift = CoverageMask::tile_shift;
     constexpr Wide within_tile = (Wide{1} << tile_shift) - 1;
     // Locals only, in the loops: see CoverageMask::Grid.
@@ -260,8 +259,8 @@ void write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, Cov
         int tile = grid.tile_at(x_of(at.along, at.across), y_of(at.along, at.across));
         const Wide last_across = last_across_of(next_across);
         const int last_tile = grid.tile_at(x_of(at.along, last_across), y_of(at.along, last_across));
-        std::uint64_t to_paint = tiles.to_paint(tile);
-        if ((to_paint | tiles.to_paint(last_tile)) == 0) {
+        std::uint64_t uncovered_bits = tiles.uncovered_bits(tile);
+        if ((uncovered_bits | tiles.uncovered_bits(last_tile)) == 0) {
             return true;
         }
         ++counts.tile_stretches;
@@ -274,25 +273,27 @@ void write_open_tiles(BITMAP* target, std::uint32_t value, const Path& path, Cov
                                      value);
             const Wide bit = XMajor ? minor_in_tile << tile_shift | major_in_tile
                                     : major_in_tile << tile_shift | minor_in_tile;
-            to_paint &= ~(std::uint64_t{1} << bit);
+            uncovered_bits &= ~(std::uint64_t{1} << bit);
             major_in_tile += stride.along;
             minor_in_tile += stride.advance(at) ? stride.across : 0;
             if ((minor_in_tile & ~within_tile) != 0) {
                 // Across into the stretch's other tile.
-                tiles.keep(tile, to_paint);
+                tiles.keep(tile, uncovered_bits);
                 tile = last_tile;
-                to_paint = tiles.to_paint(tile);
+                uncovered_bits = tiles.uncovered_bits(tile);
                 minor_in_tile &= within_tile;
             }
         }
-        tiles.keep(tile, to_paint);
+        tiles.keep(tile, uncovered_bits);
         return !tiles.done();
     };
 
     const auto walk_block_stretch = [&](Position at, Wide length, Wide next_across) {
         const Wide last_across = last_across_of(next_across);
-        if (!tiles.block_open(grid.block_at(x_of(at.along, at.across), y_of(at.along, at.across))) &&
-            !tiles.block_open(grid.block_at(x_of(at.along, last_across), y_of(at.along, last_across)))) {
+        const int first_block = grid.block_at(x_of(at.along, at.across), y_of(at.along, at.across));
+        const int last_block =
+            grid.block_at(x_of(at.along, last_across), y_of(at.along, last_across));
+        if (!tiles.block_uncovered(first_block) && !tiles.block_uncovered(last_block)) {
             return true;
         }
         const Wide first = (at.along - path.major.start) * stride.along;
@@ -373,7 +374,7 @@ void ChordPen::walk(int x1, int y1, int x2, int y2, const PixelRect& within, con
         ::line(target_, x1, y1, x2, y2, colour_);
         return;
     }
-    const Path path = landing_path(x1, y1, x2, y2, within);
+    const Path path = clipped_path(x1, y1, x2, y2, within);
     if (path.steps.empty()) {
         return;
     }
@@ -427,7 +428,7 @@ void ChordPen::line(int x1, int y1, int x2, int y2, const PixelRect& covered,
 void ChordPen::line(int x1, int y1, int x2, int y2, CoverageMask& coverage,
                     const PixelRect& uncovered) {
     walk(x1, y1, x2, y2, uncovered, [&]<bool XMajor, int Bytes>(const Path& path) {
-        write_open_tiles<XMajor, Bytes>(target_, value_, path, coverage,
+        write_uncovered_tiles<XMajor, Bytes>(target_, value_, path, coverage,
                                         XMajor ? clip_.bottom : clip_.right, counts_);
     });
 }

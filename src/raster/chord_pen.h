@@ -19,8 +19,8 @@ struct Steps;
 // rather than of the whole segment. It decides nothing about which lines to draw: it only draws.
 //
 // Pixels go straight into the rows of a memory bitmap at 8, 15, 16, 24 and 32 bits in the solid
-// drawing mode with clipping on: run by run (line_path::Runs) where the rows lie evenly, as in
-// any memory bitmap, else step by step. Anything else (another kind of bitmap or drawing mode, clipping
+// drawing mode with clipping on: run by run (line_path::Runs) where the rows lie evenly, as in any
+// memory bitmap, else step by step. Anything else (another kind of bitmap or drawing mode, clipping
 // off, or coordinates beyond the exact range of the library's own arithmetic) is handed to `line`.
 //
 // The target's clip rectangle and the drawing mode are read once, when the pen is made: make one
@@ -36,10 +36,10 @@ public:
     // The same, but for the pixels in `covered` (within the clip rectangle) and not in `hole`
     // (empty, or within `covered`): the caller knows they hold the colour already.
     void line(int x1, int y1, int x2, int y2, const PixelRect& covered, const PixelRect& hole);
-    // Only the pixels of the path that land in the open tiles of the coverage mask (built over
+    // Only the pixels of the path that land in the uncovered tiles of the coverage mask (built over
     // this pen's clip rectangle with its value), within `uncovered` (a rectangle that holds every
-    // open tile), clearing their bits. Since every pixel of the pen gets the same value, a pixel
-    // in a covered tile already holds what the first overload would store there.
+    // uncovered tile), clearing their bits. Since every pixel of the pen gets the same value, a
+    // pixel in a covered tile already holds what the first overload would store there.
     void line(int x1, int y1, int x2, int y2, CoverageMask& coverage, const PixelRect& uncovered);
 
     // Whether any pixel of the path lands in the clip rectangle (always true for a segment that the
@@ -56,7 +56,7 @@ public:
 
     // What the pen has done so far: lines that wrote pixels, pixels written (again where they
     // already held the colour), runs written whole (a path's pixels on one row, one column or one
-    // diagonal; see line_path::Runs) and stretches of a tile walked in open tiles.
+    // diagonal; see line_path::Runs) and stretches of a tile walked in uncovered tiles.
     const DrawCounts& counts() const { return counts_; }
 
 private:

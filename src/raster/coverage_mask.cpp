@@ -26,7 +26,7 @@ long blocks_across(long tiles) {
 // Bit c set for every pixel c of the row from `first` on (at most eight) that does not hold the
 // value.
 template <int Bytes>
-std::uint64_t row_to_paint(const unsigned char* row, int first, int count, std::uint32_t value) {
+std::uint64_t row_uncovered(const unsigned char* row, int first, int count, std::uint32_t value) {
     if (count == tile_size) {
         const unsigned held =
             holding_of_eight<Bytes>(row + static_cast<std::ptrdiff_t>(first) * Bytes, value);
@@ -49,7 +49,7 @@ void mask_rows(BITMAP* target, int left, int top, int right, int bottom, long ti
         const unsigned char* const row = target->line[y];
         for (int x = left, tile = 0; x <= right; x += tile_size, ++tile) {
             row_of_tiles[tile] |=
-                row_to_paint<Bytes>(row, x, std::min(tile_size, right - x + 1), value) << shift;
+                row_uncovered<Bytes>(row, x, std::min(tile_size, right - x + 1), value) << shift;
         }
     }
 }
@@ -102,29 +102,30 @@ void CoverageMask::build(BITMAP* target, const PixelRect& rect, int bytes, std::
     grid_ = {left, top, static_cast<int>(tiles_per_row), static_cast<int>(blocks_per_row)};
     right_ = right;
     bottom_ = bottom;
-    std::fill_n(to_paint_.begin(), tiles_per_row * tile_rows, 0);
+    std::fill_n(uncovered_.begin(), tiles_per_row * tile_rows, 0);
 
     with_pixel_bytes(bytes, [&]<int Bytes>() {
-        mask_rows<Bytes>(target, left, top, right, bottom, tiles_per_row, value, to_paint_.data());
+        mask_rows<Bytes>(target, left, top, right, bottom, tiles_per_row, value, uncovered_.data());
     });
 
     const long blocks = blocks_per_row * blocks_across(tile_rows);
-    std::fill_n(open_in_block_.begin(), blocks, 0);
-    open_tiles_ = 0;
+    std::fill_n(uncovered_in_block_.begin(), blocks, 0);
+    uncovered_tiles_ = 0;
     for (long ty = 0; ty < tile_rows; ++ty) {
         for (long tx = 0; tx < tiles_per_row; ++tx) {
-            if (to_paint_[static_cast<std::size_t>(ty * tiles_per_row + tx)] != 0) {
-                ++open_in_block_[static_cast<std::size_t>((ty / tiles_per_block_side) * blocks_per_row +
-                                                          tx / tiles_per_block_side)];
-                ++open_tiles_;
+            if (uncovered_[static_cast<std::size_t>(ty * tiles_per_row + tx)] != 0) {
+                const long block =
+                    (ty / tiles_per_block_side) * blocks_per_row + tx / tiles_per_block_side;
+                ++uncovered_in_block_[static_cast<std::size_t>(block)];
+                ++uncovered_tiles_;
             }
         }
     }
-    open_block_count_ = 0;
+    uncovered_block_count_ = 0;
     for (int block = 0; block < blocks; ++block) {
-        if (open_in_block_[static_cast<std::size_t>(block)] != 0) {
-            place_in_list_[static_cast<std::size_t>(block)] = open_block_count_;
-            open_blocks_[static_cast<std::size_t>(open_block_count_++)] = block;
+        if (uncovered_in_block_[static_cast<std::size_t>(block)] != 0) {
+            place_in_list_[static_cast<std::size_t>(block)] = uncovered_block_count_;
+            uncovered_blocks_[static_cast<std::size_t>(uncovered_block_count_++)] = block;
         }
     }
 }
@@ -134,12 +135,12 @@ void CoverageMask::close(int tile) {
     const int tx = tile - ty * grid_.tiles_per_row;
     const auto block = static_cast<std::size_t>((ty / tiles_per_block_side) * grid_.blocks_per_row +
                                                 tx / tiles_per_block_side);
-    --open_tiles_;
-    if (--open_in_block_[block] == 0) {
+    --uncovered_tiles_;
+    if (--uncovered_in_block_[block] == 0) {
         // Swapped out of the list by its last entry.
         const int place = place_in_list_[block];
-        const int last = open_blocks_[static_cast<std::size_t>(--open_block_count_)];
-        open_blocks_[static_cast<std::size_t>(place)] = last;
+        const int last = uncovered_blocks_[static_cast<std::size_t>(--uncovered_block_count_)];
+        uncovered_blocks_[static_cast<std::size_t>(place)] = last;
         place_in_list_[static_cast<std::size_t>(last)] = place;
     }
 }
@@ -153,20 +154,20 @@ PixelRect CoverageMask::block_rect(int block) const {
             std::min(top + (1 << block_shift) - 1, bottom_)};
 }
 
-PixelRect CoverageMask::open_bounds() const {
-    PixelRect open{right_ + 1, bottom_ + 1, grid_.left - 1, grid_.top - 1};
-    for_each_open_tile([&](int x, int y, std::uint64_t) {
-        open = {std::min(open.left, x), std::min(open.top, y),
-                std::max(open.right, std::min(x + tile_size - 1, right_)),
-                std::max(open.bottom, std::min(y + tile_size - 1, bottom_))};
+PixelRect CoverageMask::uncovered_bounds() const {
+    PixelRect bounds{right_ + 1, bottom_ + 1, grid_.left - 1, grid_.top - 1};
+    for_each_uncovered_tile([&](int x, int y, std::uint64_t) {
+        bounds = {std::min(bounds.left, x), std::min(bounds.top, y),
+                std::max(bounds.right, std::min(x + tile_size - 1, right_)),
+                std::max(bounds.bottom, std::min(y + tile_size - 1, bottom_))};
     });
-    return open;
+    return bounds;
 }
 
-bool CoverageMask::near_open_block(int x1, int y1, int x2, int y2) const {
-    for (int b = 0; b < open_block_count_; ++b) {
+bool CoverageMask::near_uncovered_block(int x1, int y1, int x2, int y2) const {
+    for (int b = 0; b < uncovered_block_count_; ++b) {
         if (line_path::may_reach(x1, y1, x2, y2,
-                                 block_rect(open_blocks_[static_cast<std::size_t>(b)]))) {
+                                 block_rect(uncovered_blocks_[static_cast<std::size_t>(b)]))) {
             return true;
         }
     }

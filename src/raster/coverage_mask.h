@@ -10,11 +10,11 @@
 struct BITMAP;
 
 // A coverage mask: which pixels of a clip rectangle do not hold a given value yet, one bit each, in
-// tiles of 8 x 8 pixels (one 64-bit word a tile), with a count of the open tiles of each block of
-// 8 x 8 tiles and a list of the open blocks. A draw whose every stroke stores that same value can
-// pass over a block or a tile that is covered (nothing there can change any more), and can stop
-// altogether once no tile is open. The bits are few enough to stay in the processor's caches: the
-// bitmap is read once, when they are built, and never again.
+// tiles of 8 x 8 pixels (one 64-bit word a tile), with a count of the uncovered tiles of each block
+// of 8 x 8 tiles and a list of the uncovered blocks. A draw whose every stroke stores that same
+// value can pass over a block or a tile that is covered (nothing there can change any more), and
+// can stop altogether once no tile is uncovered. The bits are few enough to stay in the processor's
+// caches: the bitmap is read once, when they are built, and never again.
 //
 // Everything lives in fixed arrays (about 77 KB), so that a frame allocates nothing; they hold
 // rectangles of up to 8192 tiles (half a million pixels: 640 x 480, 800 x 600 or 1024 x 512).
@@ -50,18 +50,19 @@ public:
 
     bool built() const { return grid_.tiles_per_row != 0; }
     // Built, and every pixel of the rectangle holds the value.
-    bool done() const { return built() && open_tiles_ == 0; }
+    bool done() const { return built() && uncovered_tiles_ == 0; }
 
-    // The bounds of the open tiles (inclusive, within the rectangle); empty when none is open.
-    PixelRect open_bounds() const;
-    // Whether a pixel of the library's path from (x1, y1) to (x2, y2) may land in an open block:
-    // never false where one does. It looks at each open block in turn.
-    bool near_open_block(int x1, int y1, int x2, int y2) const;
-    int open_blocks() const { return open_block_count_; }
+    // The bounds of the uncovered tiles (inclusive, within the rectangle); empty when there are
+    // none.
+    PixelRect uncovered_bounds() const;
+    // Whether a pixel of the library's path from (x1, y1) to (x2, y2) may land in an uncovered
+    // block: never false where one does. It looks at each uncovered block in turn.
+    bool near_uncovered_block(int x1, int y1, int x2, int y2) const;
+    int uncovered_blocks() const { return uncovered_block_count_; }
     // Hands visit(x, y) every pixel still to paint.
     template <class Visit>
-    void for_each_open_pixel(Visit visit) const {
-        for_each_open_tile([&](int left, int top, std::uint64_t bits) {
+    void for_each_uncovered_pixel(Visit visit) const {
+        for_each_uncovered_tile([&](int left, int top, std::uint64_t bits) {
             for (; bits != 0; bits &= bits - 1) {
                 const int bit = std::countr_zero(bits);
                 visit(left + (bit & (tile_size - 1)), top + (bit >> tile_shift));
@@ -69,10 +70,10 @@ public:
         });
     }
     // Whether the pixel, in the rectangle, is still to paint.
-    bool open(int x, int y) const {
+    bool uncovered(int x, int y) const {
         const int bit =
             ((y - grid_.top) & (tile_size - 1)) << tile_shift | ((x - grid_.left) & (tile_size - 1));
-        return (to_paint(grid_.tile_at(x, y)) >> bit & 1) != 0;
+        return (uncovered_bits(grid_.tile_at(x, y)) >> bit & 1) != 0;
     }
 
     // Where the tiles and blocks lie. Small enough to copy into a loop, whose stores into the
@@ -96,27 +97,29 @@ public:
 
     // The pixels of the tile still to paint: bit 8 r + c for the pixel in row r and column c of
     // the tile.
-    std::uint64_t to_paint(int tile) const { return to_paint_[static_cast<unsigned>(tile)]; }
+    std::uint64_t uncovered_bits(int tile) const { return uncovered_[static_cast<unsigned>(tile)]; }
     // Whether any tile of the block still has pixels to paint.
-    bool block_open(int block) const { return open_in_block_[static_cast<unsigned>(block)] != 0; }
+    bool block_uncovered(int block) const {
+        return uncovered_in_block_[static_cast<unsigned>(block)] != 0;
+    }
     // Records what is left to paint in the tile, which never gains a pixel to paint.
-    void keep(int tile, std::uint64_t to_paint) {
-        std::uint64_t& word = to_paint_[static_cast<unsigned>(tile)];
-        if (word != 0 && to_paint == 0) {
+    void keep(int tile, std::uint64_t uncovered_bits) {
+        std::uint64_t& word = uncovered_[static_cast<unsigned>(tile)];
+        if (word != 0 && uncovered_bits == 0) {
             close(tile);
         }
-        word = to_paint;
+        word = uncovered_bits;
     }
 
 private:
-    // Hands visit(left, top, to_paint) every open tile: its top left pixel and its bits.
+    // Hands visit(left, top, uncovered_bits) every uncovered tile: its top left pixel and its bits.
     template <class Visit>
-    void for_each_open_tile(Visit visit) const {
-        for (int b = 0; b < open_block_count_; ++b) {
-            const PixelRect r = block_rect(open_blocks_[static_cast<unsigned>(b)]);
+    void for_each_uncovered_tile(Visit visit) const {
+        for (int b = 0; b < uncovered_block_count_; ++b) {
+            const PixelRect r = block_rect(uncovered_blocks_[static_cast<unsigned>(b)]);
             for (int top = r.top; top <= r.bottom; top += tile_size) {
                 for (int left = r.left; left <= r.right; left += tile_size) {
-                    const std::uint64_t bits = to_paint(grid_.tile_at(left, top));
+                    const std::uint64_t bits = uncovered_bits(grid_.tile_at(left, top));
                     if (bits != 0) {
                         visit(left, top, bits);
                     }
@@ -132,13 +135,13 @@ private:
     // Enough for any shape of 8192 tiles: ceil(a / 8) ceil(b / 8) <= 1024 when a b <= 8192.
     static constexpr long block_capacity = 1024;
 
-    std::array<std::uint64_t, tile_capacity> to_paint_;
-    std::array<std::int32_t, block_capacity> open_in_block_;
-    // The open blocks, in no particular order, and where each block stands in that list.
-    std::array<std::int32_t, block_capacity> open_blocks_;
+    std::array<std::uint64_t, tile_capacity> uncovered_;
+    std::array<std::int32_t, block_capacity> uncovered_in_block_;
+    // The uncovered blocks, in no particular order, and where each block stands in that list.
+    std::array<std::int32_t, block_capacity> uncovered_blocks_;
     std::array<std::int32_t, block_capacity> place_in_list_;
-    int open_block_count_ = 0;
-    long open_tiles_ = 0;
+    int uncovered_block_count_ = 0;
+    long uncovered_tiles_ = 0;
     Grid grid_{0, 0, 0, 0};
     int right_ = 0;
     int bottom_ = 0;

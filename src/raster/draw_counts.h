@@ -8,7 +8,7 @@ struct DrawCounts {
     long lines_walked = 0;     // chords whose path the pen walked
     long pixels_written = 0;   // pixels stored, again where they already held the colour
     long runs_written = 0;     // runs of a path written at once: a row, a column or a diagonal
-    long tile_stretches = 0;   // stretches of an open tile walked
+    long tile_stretches = 0;   // stretches of an uncovered tile walked
     long probes = 0;           // looks at whether the target is covered
     long coverage_builds = 0;  // coverage masks built
 

@@ -73,7 +73,7 @@ bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect) {
                         Wide{rect.right} + 1, Wide{rect.bottom} + 1);
 }
 
-Path landing_path(int x1, int y1, int x2, int y2, const PixelRect& rect) {
+Path clipped_path(int x1, int y1, int x2, int y2, const PixelRect& rect) {
     // Only the bounding box, of may_reach(): the steps worked out below are exact, and most
     // segments a draw hands here land, so the line's sides would rarely save their cost.
     if (std::max(x1, x2) < rect.left || std::min(x1, x2) > rect.right ||

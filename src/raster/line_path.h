@@ -61,15 +61,15 @@ bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect);
 
 // The path, with the first and the last of its steps that land in the rectangle (none where the
 // segment's bounding box misses it; then the axes are left out too).
-Path landing_path(int x1, int y1, int x2, int y2, const PixelRect& rect);
+Path clipped_path(int x1, int y1, int x2, int y2, const PixelRect& rect);
 
 // The steps of a path (landing anywhere or not) that land in a rectangle: exact, and cheaper than
-// landing_path() for a second rectangle.
+// clipped_path() for a second rectangle.
 Steps steps_within(const Path& path, const PixelRect& rect);
 
 // Whether any pixel of the path lands in the rectangle: exact.
 inline bool lands(int x1, int y1, int x2, int y2, const PixelRect& rect) {
-    return !landing_path(x1, y1, x2, y2, rect).steps.empty();
+    return !clipped_path(x1, y1, x2, y2, rect).steps.empty();
 }
 
 // Where the path is at one step: the longer axis, the shorter one, and the error term that decides
