@@ -32,18 +32,18 @@ namespace {
 constexpr int width = ProgramRun::width;
 constexpr int height = ProgramRun::height;
 
-// The spans either side of the diameter's.
-constexpr int spans_beside_diameter = 2;
+// The steps either side of the diameter's.
+constexpr int steps_beside_diameter = 2;
 
-// Every chord of the spans near the diameter through one pen; the pen's counts.
+// Every chord of the steps near the diameter through one pen; the pen's counts.
 DrawCounts write_whole_chords(const PulsingPolygon& polygon, BITMAP* target,
                                     const PixelRect& covered) {
     const int n = polygon.vertex_count();
     const PulsingPolygon::Vertices v = polygon.vertices();
     ChordPen pen(target, makecol(255, 255, 255));
-    for (int span = n / 2 - spans_beside_diameter; span <= n / 2 + spans_beside_diameter; ++span) {
-        for (int i = 0; i + span < n; ++i) {
-            pen.line(v.x[i], v.y[i], v.x[i + span], v.y[i + span], covered, {0, 0, -1, -1});
+    for (int step = n / 2 - steps_beside_diameter; step <= n / 2 + steps_beside_diameter; ++step) {
+        for (int i = 0; i + step < n; ++i) {
+            pen.line(v.x[i], v.y[i], v.x[i + step], v.y[i + step], covered, {0, 0, -1, -1});
         }
     }
     return pen.counts();
