@@ -106,13 +106,10 @@ ChordSelection::StepRange steps_that_can_land(const FigureGeometry& figure, BITM
 FigureDraw::FigureDraw(const FigureGeometry& figure, BITMAP* target)
     : figure_(figure),
       target_(target),
-      x_(figure.x),
-      y_(figure.y),
-      n_(figure.vertex_count),
       clipped_(get_clip_state(target) != 0),
       steps_(steps_that_can_land(figure, target)),
-      selection_(n_, figure.center_x, figure.center_y, figure.radius, figure.angle_step,
-                 figure.rotation),
+      selection_(figure.vertex_count, figure.center_x, figure.center_y, figure.radius,
+                 figure.angle_step, figure.rotation),
       pen_(target, makecol(255, 255, 255)),
       uncovered_(pen_.clip()),
       // With an odd vertex count no chord passes through the centre: the chords nearest a diameter
@@ -125,7 +122,7 @@ FigureDraw::FigureDraw(const FigureGeometry& figure, BITMAP* target)
       probe_every_(next_probe_ / 4) {}
 
 DrawCounts FigureDraw::run() {
-    if (n_ >= 3) {
+    if (n() >= 3) {
         if (std::optional<Stop> stop = draw_whole_chords()) {
             draw_uncovered(*stop);
         }
@@ -154,7 +151,7 @@ void FigureDraw::draw_uncovered(Stop stop) {
     // them go; where none go, the pair's visit goes on where it was.
     uncovered_ = coverage_.uncovered_bounds();
     const ChordSelection::Runs chords = chords_crossing(stop.m, uncovered_);
-    if (chords.chords() > n_ / 2 && !coverage_.done()) {
+    if (chords.chords() > n() / 2 && !coverage_.done()) {
         // More than half the pair's chords still cross the bounds of what is uncovered: it lies all
         // round the centre, and the bounds no longer narrow the walk. That is the rim of an odd
         // figure's hole, which every chord of the nearest pair touches and few paint, and at some
@@ -229,7 +226,8 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
                 }
             }
             const ChordSelection::Chord chord = selection_.pair_chord(m, c);
-            if (rim.may_paint(c, x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to])) {
+            const auto [x1, y1, x2, y2] = ends(chord);
+            if (rim.may_paint(c, x1, y1, x2, y2)) {
                 write_uncovered(chord);
             } else {
                 ++counts_.chords_offered;
@@ -258,10 +256,7 @@ bool FigureDraw::settle(int m, const RimFilter::Pixel& p) {
             }
             ++counts_.chords_offered;
             const ChordSelection::Chord chord = selection_.pair_chord(m, c);
-            const int x1 = x_[chord.from];
-            const int y1 = y_[chord.from];
-            const int x2 = x_[chord.to];
-            const int y2 = y_[chord.to];
+            const auto [x1, y1, x2, y2] = ends(chord);
             if (pen_.hands_to_library(x1, y1, x2, y2)) {
                 // Beyond the path's known range: the library draws it, whole.
                 pen_.line(x1, y1, x2, y2);
@@ -277,8 +272,8 @@ bool FigureDraw::settle(int m, const RimFilter::Pixel& p) {
 
 double FigureDraw::nearest_distance(int m) const {
     double nearest = std::abs(figure_.radius);
-    for (const int step : {m, n_ - m}) {
-        if (step >= 2 && step <= n_ - 1) {
+    for (const int step : {m, n() - m}) {
+        if (step >= 2 && step <= n() - 1) {
             nearest = std::min(nearest, std::abs(selection_.distance(step)));
         }
     }
@@ -286,7 +281,7 @@ double FigureDraw::nearest_distance(int m) const {
 }
 
 double FigureDraw::farthest_distance(int m) const {
-    return std::max(std::abs(selection_.distance(m)), std::abs(selection_.distance(n_ - m)));
+    return std::max(std::abs(selection_.distance(m)), std::abs(selection_.distance(n() - m)));
 }
 
 ChordSelection::Runs FigureDraw::chords_crossing(int m, const PixelRect& rect) const {
@@ -301,8 +296,8 @@ ChordSelection::Runs FigureDraw::chords_crossing(int m, const PixelRect& rect) c
 
 void FigureDraw::write_whole(const ChordSelection::Chord& chord) {
     ++counts_.chords_offered;
-    pen_.line(x_[chord.from], y_[chord.from], x_[chord.to], y_[chord.to], core_.covered(),
-              core_.hole());
+    const auto [x1, y1, x2, y2] = ends(chord);
+    pen_.line(x1, y1, x2, y2, core_.covered(), core_.hole());
 }
 
 bool FigureDraw::probe() {
@@ -321,10 +316,7 @@ bool FigureDraw::probe() {
 
 void FigureDraw::write_uncovered(const ChordSelection::Chord& chord) {
     ++counts_.chords_offered;
-    const int x1 = x_[chord.from];
-    const int y1 = y_[chord.from];
-    const int x2 = x_[chord.to];
-    const int y2 = y_[chord.to];
+    const auto [x1, y1, x2, y2] = ends(chord);
     // No slack: the path never strays more than half a pixel from the segment across its longer
     // axis, and the test allows a whole pixel. Beyond the exact range of the library's arithmetic
     // its path is not the one this rests on, and the pen hands such a chord to it whole. The test
@@ -342,10 +334,7 @@ void FigureDraw::write_uncovered(const ChordSelection::Chord& chord) {
 
 bool FigureDraw::lands_nowhere_in(const ChordSelection::Chord& chord, const PixelRect& rect) const {
     // Where the pen hands a chord to the library its path is not known here: it passes.
-    const int x1 = x_[chord.from];
-    const int y1 = y_[chord.from];
-    const int x2 = x_[chord.to];
-    const int y2 = y_[chord.to];
+    const auto [x1, y1, x2, y2] = ends(chord);
     return pen_.hands_to_library(x1, y1, x2, y2) || !line_path::lands(x1, y1, x2, y2, rect);
 }
 
@@ -365,7 +354,7 @@ void FigureDraw::check_dropped(int m, const ChordSelection::Runs& chords,
                                const PixelRect& rect) const {
 #ifndef NDEBUG
     // A sample of the chords the selection drops: none may land where a pixel is uncovered.
-    const int partner = n_ - m;
+    const int partner = n() - m;
     const long count = selection_.pair_count(m);
     const long stride = count / 16 + 1;
     for (long c = stride / 2; c < count; c += stride) {

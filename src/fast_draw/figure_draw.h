@@ -47,9 +47,21 @@ private:
     void draw_rim(int m, const ChordSelection::Runs& chords);
     bool settle(int m, const RimFilter::Pixel& p);
 
+    int n() const { return figure_.vertex_count; }
+    // A chord's endpoints: its two vertices.
+    struct Ends {
+        int x1;
+        int y1;
+        int x2;
+        int y2;
+    };
+    Ends ends(const ChordSelection::Chord& chord) const {
+        return {figure_.x[chord.from], figure_.y[chord.from], figure_.x[chord.to],
+                figure_.y[chord.to]};
+    }
     // The pairs from the one nearest a diameter outward, while one can land.
-    int first_pair() const { return n_ / 2; }
-    bool pair_can_land(int m) const { return m >= steps_.first || n_ - m <= steps_.last; }
+    int first_pair() const { return n() / 2; }
+    bool pair_can_land(int m) const { return m >= steps_.first || n() - m <= steps_.last; }
     // The least ideal distance from the centre of the pair's chords, and the greatest.
     double nearest_distance(int m) const;
     double farthest_distance(int m) const;
@@ -71,9 +83,6 @@ private:
 
     FigureGeometry figure_;
     BITMAP* target_;
-    const int* x_;
-    const int* y_;
-    int n_;
     bool clipped_;
     ChordSelection::StepRange steps_;
     ChordSelection selection_;

@@ -73,7 +73,7 @@ RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, d
     const double sqrt8 = 2.0 * std::numbers::sqrt2;
     const double stray =
         shortest > 2.0 * sqrt8 ? std::asin(sqrt8 / (shortest - sqrt8)) + 1e-5 : std::numbers::pi;
-    const double cosine = (nearest - 0.5 - distance_slack) / (farthest + distance_slack);
+    const double cosine = innermost / (farthest + distance_slack);
     const double spread = cosine <= -1.0 ? std::numbers::pi : std::acos(std::min(cosine, 1.0));
     const double bucket_width = turn / buckets;
     spread_ = static_cast<int>(

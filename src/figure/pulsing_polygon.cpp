@@ -82,8 +82,8 @@ void PulsingPolygon::add_vertices(int n) {
 
 FigureGeometry PulsingPolygon::geometry() const {
     fill_vertices();
-    return {vertex_count_, center_x_,  center_y_,       radius_,
-            angle_step_,   rotation_,  vertex_x_.get(), vertex_y_.get()};
+    return {vertex_count_, center_x_, center_y_, radius_, angle_step_, rotation_, vertex_x_.get(),
+            vertex_y_.get()};
 }
 
 void PulsingPolygon::draw(BITMAP* target) const {

@@ -429,6 +429,6 @@ void ChordPen::line(int x1, int y1, int x2, int y2, CoverageMask& coverage,
                     const PixelRect& uncovered) {
     walk(x1, y1, x2, y2, uncovered, [&]<bool XMajor, int Bytes>(const Path& path) {
         write_uncovered_tiles<XMajor, Bytes>(target_, value_, path, coverage,
-                                        XMajor ? clip_.bottom : clip_.right, counts_);
+                                             XMajor ? clip_.bottom : clip_.right, counts_);
     });
 }
