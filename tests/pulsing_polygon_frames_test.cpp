@@ -58,6 +58,17 @@ std::string difference_from_library(const PulsingPolygon& polygon, BITMAP* drawn
     return first_difference(drawn, expected);
 }
 
+// The same, after both bitmaps are filled alike, whole, and clipped to `clip`.
+std::string difference_from_library(const PulsingPolygon& polygon, BITMAP* drawn, BITMAP* expected,
+                                    const Fill& fill, const ClipRect& clip) {
+    for (BITMAP* b : {drawn, expected}) {
+        set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
+        fill(b);
+        set_clip_rect(b, clip.left, clip.top, clip.right, clip.bottom);
+    }
+    return difference_from_library(polygon, drawn, expected);
+}
+
 class PolygonFramesTest : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -155,11 +166,8 @@ TEST_P(PolygonFramesTest, TargetsUnlikeTheBackBuffer) {
         const UniqueBitmap expected{create_bitmap(t.width, t.height)};
         ASSERT_NE(drawn, nullptr);
         ASSERT_NE(expected, nullptr);
-        for (BITMAP* b : {drawn.get(), expected.get()}) {
-            fill(b);
-            set_clip_rect(b, t.clip.left, t.clip.top, t.clip.right, t.clip.bottom);
-        }
-        EXPECT_EQ(difference_from_library(run.polygon, drawn.get(), expected.get()), "")
+        EXPECT_EQ(
+            difference_from_library(run.polygon, drawn.get(), expected.get(), fill, t.clip), "")
             << t.name << " over " << over << ", " << run.where() << " (seed " << seed << ")";
     };
     std::uint64_t noise_seed = seed;
@@ -303,11 +311,8 @@ TEST(PolygonRimFramesTest, OddFiguresAgainstTheLibrary) {
     ProgramRun run;
     for (const auto& f : frames) {
         run.advance_to(f.n, f.top);
-        for (BITMAP* b : {drawn.get(), expected.get()}) {
-            f.fill(b);
-            set_clip_rect(b, f.clip.left, f.clip.top, f.clip.right, f.clip.bottom);
-        }
-        EXPECT_EQ(difference_from_library(run.polygon, drawn.get(), expected.get()), "")
+        EXPECT_EQ(difference_from_library(run.polygon, drawn.get(), expected.get(), f.fill, f.clip),
+                  "")
             << run.where() << ", clip (" << f.clip.left << ", " << f.clip.top << ") to ("
             << f.clip.right << ", " << f.clip.bottom << ")";
     }
