@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -172,6 +173,35 @@ TEST_P(CoverageMaskTest, DoneExactlyWhenTheClipRectangleHoldsOnlyTheColour) {
     covered.build(library_bitmap_.get(), painted.clip(), painted.bytes_per_pixel(),
                   painted.value());
     EXPECT_TRUE(covered.done());
+}
+
+// A pixel that no stroke will paint is passed over: only its bit goes, and the mask is done once
+// nothing else is left, the bounds shrinking with it.
+TEST_P(CoverageMaskTest, PassingOverDropsOnlyThatPixel) {
+    const ColourDepthScope depth(GetParam());
+    const int white = makecol(255, 255, 255);
+    const ClipRect clip{3, 5, 150, 110};
+    std::mt19937_64 numbers(base_seed);
+    cover(white, 1 << 30, numbers, clip);
+    // Two bare pixels of one tile, and one in a block of its own.
+    for (const auto& [x, y] : {std::pair{20, 30}, std::pair{21, 31}, std::pair{140, 100}}) {
+        putpixel(pen_bitmap_.get(), x, y, makecol(40, 200, 90));
+    }
+    ChordPen pen(pen_bitmap_.get(), white);
+    CoverageMask mask;
+    build(mask, pen);
+    ASSERT_EQ(mask.uncovered_blocks(), 2);
+
+    mask.pass_over(140, 100);
+    EXPECT_EQ(mask.uncovered_blocks(), 1);
+    EXPECT_EQ(text(mask.uncovered_bounds()), text({19, 29, 26, 36}));
+    mask.pass_over(20, 30);
+    EXPECT_FALSE(mask.done());
+    EXPECT_FALSE(mask.uncovered(20, 30));
+    EXPECT_TRUE(mask.uncovered(21, 31));
+    mask.pass_over(21, 31);
+    EXPECT_TRUE(mask.done());
+    EXPECT_TRUE(mask.uncovered_bounds().empty());
 }
 
 // The probe looks at a grid of 32 x 24 points of the rectangle: one bare point among them is

@@ -4,8 +4,8 @@
 // in, the tile stretches walked, the probes and the coverage masks built stay within bounds set by
 // the window, not by the vertex count, but for the one circle of chords that an odd figure's hole
 // makes the draw visit whole. Each bound follows from the design; a draw that loses the selection
-// of chords, their spread order, the early out, the coverage mask, the probe schedule or the
-// writing of whole runs breaks one of them.
+// of chords, their spread order, the early out, the coverage mask, the probe schedule, the writing
+// of whole runs or the settling of scattered pixels one by one breaks one of them.
 #include "chord_comparison.h"
 #include "program_scene.h"
 #include "raster/coverage_mask.h"
@@ -20,7 +20,13 @@
 namespace {
 
 // Covering the window takes a number of chords that its size sets: some thousands, whatever n is.
-constexpr long chords_to_cover = 10'000;
+// The pixels the pairs' moire leaves bare by then are settled one by one, each against the chords
+// near it, rather than by offering the chords of the pairs still to come: those would take up to
+// 18 000 chords on these rows (1074 vertices), and 9 200 at 1000 vertices, where 7 100 is the most.
+constexpr long chords_to_cover = 7'500;
+// A pixel settled on its own is tested against the chords of each pair that pass near it, from
+// the middle of their runs outward: a dozen or two (about 18 at most on these rows).
+constexpr long chords_tested_per_pixel = 64;
 // A chord's path crosses the few uncovered tiles of the rim of an odd figure's hole, or of what is
 // uncovered, a few stretches at a time.
 constexpr long tile_stretches_per_chord = 8;
@@ -85,6 +91,7 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 if (vertices % 2 == 1 && vertices > 10'000) {
                     EXPECT_LE(counts.lines_walked, chords_to_cover + vertices / 16);
                 }
+                EXPECT_LE(counts.chords_tested, chords_tested_per_pixel * counts.pixels_settled);
                 EXPECT_LE(counts.tile_stretches, tile_stretches_per_chord * counts.chords_offered);
                 EXPECT_LE(counts.pixels_written,
                           windows_before_coverage * area +

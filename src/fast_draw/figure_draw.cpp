@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -147,6 +148,7 @@ std::optional<FigureDraw::Stop> FigureDraw::draw_whole_chords() {
 }
 
 void FigureDraw::draw_uncovered(Stop stop) {
+    settle_scattered(stop.m);
     // What is uncovered may now lie in a few tiles, and the chords of the pair that cannot cross
     // them go; where none go, the pair's visit goes on where it was.
     uncovered_ = coverage_.uncovered_bounds();
@@ -167,6 +169,57 @@ void FigureDraw::draw_uncovered(Stop stop) {
         const ChordSelection::Runs next = chords_crossing(m, uncovered_);
         draw_pair_uncovered(m, next, SpreadOrder(next.chords()));
     }
+}
+
+void FigureDraw::settle_scattered(int m) {
+    // When the mask is built, most of what is uncovered is a few hundred pixels strewn over the
+    // window where the pairs' moire left them bare (the rest lies round an odd figure's hole). A
+    // chord-by-chord walk of the pairs still to come would find each one at the cost of walking
+    // every chord of several pairs; each is found far more cheaply on its own, among the few chords
+    // of each pair that pass near it. Only pixels that few chords of a pair pass near are taken so.
+    constexpr int capacity = 4096;
+    constexpr double most_chords_near = 64.0;
+    std::array<RimFilter::Pixel, capacity> scattered;
+    int count = 0;
+    bool too_many = false;
+    // A pair's chords pass a pixel r from the centre at normals spread over about
+    // 2 slack / sqrt(r^2 - d^2) of a turn of 2 pi, for the pair's distance d.
+    const double d = nearest_distance(m);
+    const double spread = static_cast<double>(selection_.pair_count(m)) * selection_slack /
+                          (std::numbers::pi * most_chords_near);
+    const double least_r2 = d * d + spread * spread;
+    coverage_.for_each_uncovered_pixel([&](int x, int y) {
+        const double dx = x - figure_.center_x;
+        const double dy = y - figure_.center_y;
+        if (dx * dx + dy * dy < least_r2) {
+            return;
+        }
+        if (count == capacity) {
+            too_many = true;
+            return;
+        }
+        scattered[static_cast<unsigned>(count++)] = {x, y};
+    });
+    if (too_many) {
+        return;
+    }
+    for (int i = 0; i < count && !coverage_.done(); ++i) {
+        settle_alone(m, scattered[static_cast<unsigned>(i)]);
+    }
+}
+
+void FigureDraw::settle_alone(int m, const RimFilter::Pixel& p) {
+    // The pairs before m were written whole, and left the pixel bare; those from m on can paint it
+    // while their chords lie no farther from the centre than it does, give or take the slack.
+    ++counts_.pixels_settled;
+    const double reach = std::hypot(p.x - figure_.center_x, p.y - figure_.center_y) + selection_slack;
+    for (int k = m; pair_can_land(k) && nearest_distance(k) <= reach; --k) {
+        if (settle(k, p)) {
+            return;
+        }
+    }
+    // No chord paints it.
+    coverage_.pass_over(p.x, p.y);
 }
 
 void FigureDraw::draw_pair_uncovered(int m, const ChordSelection::Runs& chords,
@@ -208,6 +261,7 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
         if (coverage_.done()) {
             break;
         }
+        ++counts_.pixels_settled;
         if (!settle(m, p) && unsettled++ < 4) {
             check_unsettled(m, p);
         }
@@ -254,7 +308,7 @@ bool FigureDraw::settle(int m, const RimFilter::Pixel& p) {
             if (c < run.first || c > run.last) {
                 continue;
             }
-            ++counts_.chords_offered;
+            ++counts_.chords_tested;
             const ChordSelection::Chord chord = selection_.pair_chord(m, c);
             const auto [x1, y1, x2, y2] = ends(chord);
             if (pen_.hands_to_library(x1, y1, x2, y2)) {

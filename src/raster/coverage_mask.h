@@ -102,6 +102,13 @@ public:
     bool block_uncovered(int block) const {
         return uncovered_in_block_[static_cast<unsigned>(block)] != 0;
     }
+    // Drops a pixel that no stroke still to come can paint: nothing is left to do there.
+    void pass_over(int x, int y) {
+        const int tile = grid_.tile_at(x, y);
+        const int bit =
+            ((y - grid_.top) & (tile_size - 1)) << tile_shift | ((x - grid_.left) & (tile_size - 1));
+        keep(tile, uncovered_bits(tile) & ~(std::uint64_t{1} << bit));
+    }
     // Records what is left to paint in the tile, which never gains a pixel to paint.
     void keep(int tile, std::uint64_t uncovered_bits) {
         std::uint64_t& word = uncovered_[static_cast<unsigned>(tile)];

@@ -11,6 +11,8 @@ struct DrawCounts {
     long tile_stretches = 0;   // stretches of an uncovered tile walked
     long probes = 0;           // looks at whether the target is covered
     long coverage_builds = 0;  // coverage masks built
+    long pixels_settled = 0;   // uncovered pixels settled one at a time, against the chords near
+    long chords_tested = 0;    // chords tested against one such pixel
 
     DrawCounts& operator+=(const DrawCounts& other) {
         chords_offered += other.chords_offered;
@@ -20,6 +22,8 @@ struct DrawCounts {
         tile_stretches += other.tile_stretches;
         probes += other.probes;
         coverage_builds += other.coverage_builds;
+        pixels_settled += other.pixels_settled;
+        chords_tested += other.chords_tested;
         return *this;
     }
 };
