@@ -5,46 +5,56 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 
 namespace {
 
 // Pixels a side that each step of the growth adds. A ring is taken in only if all of it holds the
 // value, so a thin ring gets nearer the uncovered pixels; a thick one reads fewer rows twice.
-constexpr int ring = 4;
+constexpr int ring = 8;
 
+// The first pixel from `left` to `right` of the row that does not hold the value, or right + 1.
 template <int Bytes>
-bool row_holds(const unsigned char* row, int left, int right, std::uint32_t value) {
+int first_bare(const unsigned char* row, int left, int right, std::uint32_t value) {
     int x = left;
     for (; x + 7 <= right; x += 8) {
-        if (holding_of_eight<Bytes>(row + static_cast<std::ptrdiff_t>(x) * Bytes, value) != 0xffu) {
-            return false;
+        const unsigned held =
+            holding_of_eight<Bytes>(row + static_cast<std::ptrdiff_t>(x) * Bytes, value);
+        if (held != 0xffu) {
+            return x + std::countr_one(held);
         }
     }
     for (; x <= right; ++x) {
         if (PixelStore<Bytes>::load(row + static_cast<std::ptrdiff_t>(x) * Bytes) != value) {
-            return false;
+            return x;
         }
     }
-    return true;
+    return x;
 }
 
-// Whether every pixel of `outer` outside `inner` (empty, or within `outer`) holds the value.
+// The first pixel of `outer` outside `inner` (empty, or within `outer`) that does not hold the
+// value, row by row; none when every one does.
 template <int Bytes>
-bool ring_holds(BITMAP* target, const PixelRect& outer, const PixelRect& inner,
-                std::uint32_t value) {
+std::optional<CoveredCore::Pixel> first_bare_in_ring(BITMAP* target, const PixelRect& outer,
+                                                     const PixelRect& inner, std::uint32_t value) {
     for (int y = outer.top; y <= outer.bottom; ++y) {
         const unsigned char* const row = target->line[y];
         const bool beside_inner = !inner.empty() && y >= inner.top && y <= inner.bottom;
-        const bool holds = beside_inner
-                               ? row_holds<Bytes>(row, outer.left, inner.left - 1, value) &&
-                                     row_holds<Bytes>(row, inner.right + 1, outer.right, value)
-                               : row_holds<Bytes>(row, outer.left, outer.right, value);
-        if (!holds) {
-            return false;
+        const auto spans = beside_inner
+                               ? std::array{PixelRect{outer.left, y, inner.left - 1, y},
+                                            PixelRect{inner.right + 1, y, outer.right, y}}
+                               : std::array{PixelRect{outer.left, y, outer.right, y},
+                                            PixelRect{1, y, 0, y}};
+        for (const PixelRect& span : spans) {
+            const int x = first_bare<Bytes>(row, span.left, span.right, value);
+            if (x <= span.right) {
+                return CoveredCore::Pixel{x, y};
+            }
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -77,17 +87,24 @@ void CoveredCore::grow(BITMAP* target, int bytes, std::uint32_t value) {
     if (clip_.empty()) {
         return;
     }
-    // Until the core is the whole clip rectangle.
-    for (PixelRect inside = covered(); inside != clip_;) {
-        const int next = half_ < 0 ? first_half_ : half_ + ring;
-        const PixelRect grown = square(next);
-        const bool holds = with_pixel_bytes(bytes, [&]<int Bytes>() {
-            return ring_holds<Bytes>(target, grown, half_ < 0 ? hole_ : inside, value);
-        });
-        if (!holds) {
+    with_pixel_bytes(bytes, [&]<int Bytes>() {
+        // The pixel that stopped the last growth: while it stays bare, the core cannot grow.
+        if (stopped_at_ && PixelStore<Bytes>::load(target->line[stopped_at_->y] +
+                                                   static_cast<std::ptrdiff_t>(stopped_at_->x) *
+                                                       Bytes) != value) {
             return;
         }
-        half_ = next;
-        inside = grown;
-    }
+        // Until the core is the whole clip rectangle.
+        for (PixelRect inside = covered(); inside != clip_;) {
+            const int next = half_ < 0 ? first_half_ : half_ + ring;
+            const PixelRect grown = square(next);
+            stopped_at_ =
+                first_bare_in_ring<Bytes>(target, grown, half_ < 0 ? hole_ : inside, value);
+            if (stopped_at_) {
+                return;
+            }
+            half_ = next;
+            inside = grown;
+        }
+    });
 }

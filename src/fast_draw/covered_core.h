@@ -3,6 +3,7 @@
 #include "raster/pixel_rect.h"
 
 #include <cstdint>
+#include <optional>
 
 struct BITMAP;
 
@@ -22,8 +23,14 @@ public:
     CoveredCore(int center_x, int center_y, const PixelRect& clip, const PixelRect& hole);
 
     // Reads rings of pixels beyond the core, of the memory bitmap's `bytes` bytes a pixel, and
-    // takes each in while every pixel of it holds `value`.
+    // takes each in while every pixel of it holds `value`. The first pixel that does not is read
+    // first next time: while it stays bare, that one read is all a growth costs.
     void grow(BITMAP* target, int bytes, std::uint32_t value);
+
+    struct Pixel {
+        int x;
+        int y;
+    };
 
     // The core (empty until it has grown) and the hole box within it.
     PixelRect covered() const;
@@ -41,4 +48,7 @@ private:
     int first_half_;
     // The half side of the core's square; -1 while the core is empty.
     int half_ = -1;
+    // The first pixel found bare beyond the core, which stopped it: it grows no further until
+    // that pixel holds the value.
+    std::optional<Pixel> stopped_at_;
 };
