@@ -196,6 +196,43 @@ TEST_P(ChordPenTest, RandomSegmentsAroundTheClipRectangle) {
     }
 }
 
+// The one-pixel test of a path, line_path::passes_through(), against the pixels the library's line
+// paints on a bitmap that holds the whole segment: true exactly there, both ways round.
+TEST_P(ChordPenTest, PassesThroughExactlyThePixelsTheLibraryPaints) {
+    const ClipRect whole{0, 0, width - 1, height - 1};
+    set_clip(whole);
+    std::vector<Segment> segments;
+    for (const Segment& s : run_edge_segments(whole)) {
+        if (whole.holds(s.x1, s.y1) && whole.holds(s.x2, s.y2)) {
+            segments.push_back(s);
+        }
+    }
+    RandomSegments random(seed(0), whole);
+    for (int i = 0; i < 300; ++i) {
+        const Segment s = random.near();
+        if (whole.holds(s.x1, s.y1) && whole.holds(s.x2, s.y2)) {
+            segments.push_back(s);
+        }
+    }
+    ASSERT_GT(segments.size(), 100u);
+    // Any colour but the wiped bitmap's zero marks what the library paints.
+    const int white = makecol_depth(GetParam(), 255, 255, 255);
+    ASSERT_NE(white, 0);
+    for (const Segment& each : segments) {
+        for (const Segment& s : {each, each.reversed()}) {
+            wipe(library_bitmap_.get());
+            line(library_bitmap_.get(), s.x1, s.y1, s.x2, s.y2, white);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    ASSERT_EQ(line_path::passes_through(s.x1, s.y1, s.x2, s.y2, x, y),
+                              getpixel(library_bitmap_.get(), x, y) != 0)
+                        << "segment " << s << " at (" << x << ", " << y << ")";
+                }
+            }
+        }
+    }
+}
+
 // Told where the colour is already (a covered rectangle but for a hole in it), the pen leaves those
 // pixels as they are and paints the rest of the path exactly as the library does: the library's
 // pixels outside, the wiped bitmap's inside.

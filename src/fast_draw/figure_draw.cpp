@@ -20,12 +20,16 @@
 //      covered and the coverage mask is built from every pixel. The middle of the window fills
 //      first: each chord passes over the covered core (covered_core.h), grown at every probe over
 //      what it reads to hold the colour.
-//   3. Uncovered (draw_uncovered). From the chord where the mask was built, each pair's chords are
+//   3. Scattered (settle_scattered). What the mask holds far enough from the centre that few
+//      chords of a pair pass near each pixel is settled a pixel at a time: painted by the first
+//      chord found to paint it among those near it, in the pairs from the one the mask was built
+//      in on (those before were written whole), and dropped from the mask where none does.
+//   4. Uncovered (draw_uncovered). From the chord where the mask was built, each pair's chords are
 //      selected against the bounds of what is uncovered, each skipped unless it nears an uncovered
 //      block, and walked through the uncovered tiles only.
-//   4. The rim (draw_rim), in the pair the mask was built in, where what is uncovered lies all
+//   5. The rim (draw_rim), in the pair the mask was built in, where what is uncovered lies all
 //      round the centre: see draw_uncovered for when, and draw_rim for how.
-//   5. Early out: the draw ends once nothing is uncovered, or no further pair can land.
+//   6. Early out: the draw ends once nothing is uncovered, or no further pair can land.
 #include "fast_draw/figure_draw.h"
 
 #include "raster/line_path.h"
@@ -266,15 +270,20 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
             check_unsettled(m, p);
         }
     }
-    // Painted pixels are forgotten this often: the filter keeps too many until then.
+    // Painted pixels are forgotten this often, when any were: the filter keeps too many until
+    // then.
     const long refresh_every = std::max(64L, count / 128);
     long until_refresh = refresh_every;
+    long painted_at_refresh = pen_.counts().pixels_written;
     for (int r = 0; r < chords.count && !coverage_.done(); ++r) {
         const ChordSelection::Run run = chords.run[static_cast<unsigned>(r)];
         for (long c = run.first; c <= run.last; ++c) {
             if (--until_refresh == 0) {
-                rim.refresh(coverage_);
                 until_refresh = refresh_every;
+                if (pen_.counts().pixels_written != painted_at_refresh) {
+                    rim.refresh(coverage_);
+                    painted_at_refresh = pen_.counts().pixels_written;
+                }
                 if (coverage_.done()) {
                     break;
                 }
@@ -314,7 +323,7 @@ bool FigureDraw::settle(int m, const RimFilter::Pixel& p) {
             if (pen_.hands_to_library(x1, y1, x2, y2)) {
                 // Beyond the path's known range: the library draws it, whole.
                 pen_.line(x1, y1, x2, y2);
-            } else if (line_path::lands(x1, y1, x2, y2, pixel)) {
+            } else if (line_path::passes_through(x1, y1, x2, y2, p.x, p.y)) {
                 // The chord paints this pixel: a line of one pixel stores just that.
                 pen_.line(p.x, p.y, p.x, p.y, coverage_, pixel);
                 return true;

@@ -88,6 +88,23 @@ Path clipped_path(int x1, int y1, int x2, int y2, const PixelRect& rect) {
     return path;
 }
 
+bool passes_through(int x1, int y1, int x2, int y2, int x, int y) {
+    const Axis ax(x1, x2);
+    const Axis ay(y1, y2);
+    const bool x_major = ax.extent >= ay.extent;
+    const Axis& major = x_major ? ax : ay;
+    const Axis& minor = x_major ? ay : ax;
+    // The one step at which the longer axis is at the pixel, and where the shorter one is then.
+    const Wide k = (Wide{x_major ? x : y} - major.start) * major.direction;
+    if (k < 0 || k > major.extent) {
+        return false;
+    }
+    const Wide offset = major.extent == 0 ? 0
+                                          : (2 * minor.extent * k + major.extent) /
+                                                (2 * major.extent);
+    return minor.start + minor.direction * offset == (x_major ? y : x);
+}
+
 Steps steps_within(const Path& path, const PixelRect& rect) {
     const Axis& major = path.major;
     const Axis& minor = path.minor;

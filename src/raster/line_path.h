@@ -67,6 +67,10 @@ Path clipped_path(int x1, int y1, int x2, int y2, const PixelRect& rect);
 // clipped_path() for a second rectangle.
 Steps steps_within(const Path& path, const PixelRect& rect);
 
+// Whether the path paints pixel (x, y), clipping aside: exact, one division. The segment must be
+// within_limit().
+bool passes_through(int x1, int y1, int x2, int y2, int x, int y);
+
 // Whether any pixel of the path lands in the rectangle: exact.
 inline bool lands(int x1, int y1, int x2, int y2, const PixelRect& rect) {
     return !clipped_path(x1, y1, x2, y2, rect).steps.empty();
