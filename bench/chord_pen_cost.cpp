@@ -3,10 +3,10 @@
 // diameter (the ones the draw writes whole before the window is covered, in every direction and
 // most of them crossing the window) written whole by one pen into a 640 x 480 memory bitmap, with
 // nothing covered ("whole") or round a covered rectangle in the middle ("covered"); or the figure's
-// own draw ("draw"), whose pixels are nearly all written whole at these counts. Prints what the pen
-// or the draw counted. Needs no display.
+// own draw ("draw"), whose pixels are nearly all written whole at these counts, or its draw at the
+// top of that pulse ("top"). Prints what the pen or the draw counted. Needs no display.
 //
-//   polypulse_chord_pen_cost [whole|covered|draw|all [depth [n ...]]]    (all 32 523 1000)
+//   polypulse_chord_pen_cost [whole|covered|draw|top|all [depth [n ...]]]    (all 32 523 1000)
 //
 // The instructions of the whole-chord writes alone, divided by the pixels printed:
 //
@@ -14,6 +14,12 @@
 //       --toggle-collect='ChordPen::line(int, int, int, int, PixelRect const&, PixelRect const&)'
 //       build/bench/bench/polypulse_chord_pen_cost whole 32 523
 //   callgrind_annotate pen.out | grep TOTALS
+//
+// and of one draw, its vertices worked out afresh as after an update (one n at a time):
+//
+//   valgrind --tool=callgrind --callgrind-out-file=draw.out
+//       --toggle-collect='PulsingPolygon::draw_counting(BITMAP*) const'
+//       build/bench/bench/polypulse_chord_pen_cost top 32 6107
 #include "program_scene.h"
 #include "raster/chord_pen.h"
 #include "raster/coverage_mask.h"
@@ -93,15 +99,18 @@ int main(int argc, char** argv) {
             print("round a covered middle", n,
                   write_whole_chords(run.polygon, target.get(), middle));
         }
-        if (mode != "draw" && mode != "all") {
+        if (mode != "draw" && mode != "top" && mode != "all") {
             continue;
+        }
+        if (mode == "top") {
+            run.advance_to(n, true);
         }
         clear_bitmap(target.get());
         const DrawCounts draw = run.polygon.draw_counting(target.get());
         std::printf("n %5d  the figure's draw: chords offered %ld, lines walked %ld, pixels %ld, "
-                    "tile stretches %ld, probes %ld\n",
+                    "tile stretches %ld, probes %ld, pixels settled %ld against %ld chords\n",
                     n, draw.chords_offered, draw.lines_walked, draw.pixels_written,
-                    draw.tile_stretches, draw.probes);
+                    draw.tile_stretches, draw.probes, draw.pixels_settled, draw.chords_tested);
         std::printf("n %5d  of which written tile by tile: at most %ld\n", n,
                     draw.tile_stretches * (long{1} << CoverageMask::tile_shift));
     }

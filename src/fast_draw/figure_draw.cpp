@@ -37,8 +37,8 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -182,14 +182,15 @@ void FigureDraw::settle_scattered(int m) {
     // every chord of several pairs; each is found far more cheaply on its own, among the few chords
     // of each pair that pass near it. Only pixels that few chords of a pair pass near are taken so.
     constexpr int capacity = 4096;
-    constexpr double most_chords_near = 64.0;
+    constexpr double most_chords_near = 128.0;
     std::array<RimFilter::Pixel, capacity> scattered;
     int count = 0;
     bool too_many = false;
-    // A pair's chords pass a pixel r from the centre at normals spread over about
-    // 2 slack / sqrt(r^2 - d^2) of a turn of 2 pi, for the pair's distance d.
+    // The chords of a pair at distance d from the centre that pass within the slack of a pixel r
+    // from it have their normals on two arcs, each some 2 slack / sqrt(r^2 - d^2) of the turn of
+    // 2 pi that the pair's chords share out: most_chords_near or fewer from r^2 = d^2 + spread^2 on.
     const double d = nearest_distance(m);
-    const double spread = static_cast<double>(selection_.pair_count(m)) * selection_slack /
+    const double spread = 2.0 * static_cast<double>(selection_.pair_count(m)) * selection_slack /
                           (std::numbers::pi * most_chords_near);
     const double least_r2 = d * d + spread * spread;
     coverage_.for_each_uncovered_pixel([&](int x, int y) {

@@ -21,8 +21,9 @@ ChordSelection::StepRange steps_that_can_land(const FigureGeometry& figure, BITM
 // One draw of the figure's white chords into a target: which chords to offer, in what order, which
 // to skip, and when to stop. See figure_draw.cpp for why it paints exactly what one library `line`
 // per chord paints. Make one per draw, on the stack, so that a frame allocates nothing: it holds the
-// draw's pen and coverage mask (some 78 KB), and its rim phase a rim filter (some 168 KB more), so
-// that a draw takes about 250 KB of stack at most, well within the 8 MB a thread has.
+// draw's pen and coverage mask (some 78 KB), and its rim phase a rim filter (some 168 KB more; the
+// list of scattered pixels before it, 32 KB, is gone by then), so that a draw takes about 250 KB of
+// stack at most, well within the 8 MB a thread has.
 class FigureDraw {
 public:
     FigureDraw(const FigureGeometry& figure, BITMAP* target);

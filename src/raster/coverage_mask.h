@@ -71,9 +71,7 @@ public:
     }
     // Whether the pixel, in the rectangle, is still to paint.
     bool uncovered(int x, int y) const {
-        const int bit =
-            ((y - grid_.top) & (tile_size - 1)) << tile_shift | ((x - grid_.left) & (tile_size - 1));
-        return (uncovered_bits(grid_.tile_at(x, y)) >> bit & 1) != 0;
+        return (uncovered_bits(grid_.tile_at(x, y)) >> bit_in_tile(x, y) & 1) != 0;
     }
 
     // Where the tiles and blocks lie. Small enough to copy into a loop, whose stores into the
@@ -102,12 +100,11 @@ public:
     bool block_uncovered(int block) const {
         return uncovered_in_block_[static_cast<unsigned>(block)] != 0;
     }
-    // Drops a pixel that no stroke still to come can paint: nothing is left to do there.
+    // Drops a pixel of the rectangle that no stroke still to come can paint: nothing is left to
+    // do there.
     void pass_over(int x, int y) {
         const int tile = grid_.tile_at(x, y);
-        const int bit =
-            ((y - grid_.top) & (tile_size - 1)) << tile_shift | ((x - grid_.left) & (tile_size - 1));
-        keep(tile, uncovered_bits(tile) & ~(std::uint64_t{1} << bit));
+        keep(tile, uncovered_bits(tile) & ~(std::uint64_t{1} << bit_in_tile(x, y)));
     }
     // Records what is left to paint in the tile, which never gains a pixel to paint.
     void keep(int tile, std::uint64_t uncovered_bits) {
@@ -135,6 +132,11 @@ private:
         }
     }
     void close(int tile);
+    // The bit of pixel (x, y) of the rectangle in its tile's word.
+    int bit_in_tile(int x, int y) const {
+        return ((y - grid_.top) & (tile_size - 1)) << tile_shift |
+               ((x - grid_.left) & (tile_size - 1));
+    }
     // The rectangle of a block (inclusive bounds, within the rectangle built).
     PixelRect block_rect(int block) const;
 

@@ -1,6 +1,7 @@
 #include "raster/line_path.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace line_path {
 
@@ -89,6 +90,7 @@ Path clipped_path(int x1, int y1, int x2, int y2, const PixelRect& rect) {
 }
 
 bool passes_through(int x1, int y1, int x2, int y2, int x, int y) {
+    assert(within_limit(x1, y1, x2, y2));
     const Axis ax(x1, x2);
     const Axis ay(y1, y2);
     const bool x_major = ax.extent >= ay.extent;
