@@ -21,8 +21,8 @@ namespace {
 
 // Covering the window takes a number of chords that its size sets: some thousands, whatever n is.
 // The pixels the pairs' moire leaves bare by then are settled one by one, each against the chords
-// near it, rather than by offering the chords of the pairs still to come: those would take up to
-// 18 000 chords on these rows (1074 vertices), and 9 200 at 1000 vertices, where 7 100 is the most.
+// near it, rather than by offering the chords of the pairs still to come: those took up to 10 300
+// chords on these rows (1001 vertices) and 9 200 at 1000, where 7 100 (523) is now the most.
 constexpr long chords_to_cover = 7'500;
 // A pixel settled on its own is tested against the chords of each pair that pass near it, from
 // the middle of their runs outward: a dozen or two (about 18 at most on these rows).
