@@ -213,18 +213,19 @@ void FigureDraw::settle_scattered(int m) {
     }
 }
 
-void FigureDraw::settle_alone(int m, const RimFilter::Pixel& p) {
+bool FigureDraw::settle_alone(int m, const RimFilter::Pixel& p) {
     // The pairs before m were written whole, and left the pixel bare; those from m on can paint it
     // while their chords lie no farther from the centre than it does, give or take the slack.
     ++counts_.pixels_settled;
     const double reach = std::hypot(p.x - figure_.center_x, p.y - figure_.center_y) + selection_slack;
     for (int k = m; pair_can_land(k) && nearest_distance(k) <= reach; --k) {
         if (settle(k, p)) {
-            return;
+            return true;
         }
     }
     // No chord paints it.
     coverage_.pass_over(p.x, p.y);
+    return false;
 }
 
 void FigureDraw::draw_pair_uncovered(int m, const ChordSelection::Runs& chords,
@@ -250,7 +251,7 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
         return;
     }
     // An uncovered pixel at least this far from the centre is crossed by the chords of two narrow
-    // runs only: the filter hands it back, to be settled on its own.
+    // runs only: the filter hands it back, to be settled on its own as the scattered pixels are.
     constexpr double far_from_rim = 32.0;
     const double far = std::max(2.0 * nearest, nearest + far_from_rim);
     // The ideal chords' length, less a pixel for rounding (the filter allows for the truncation).
@@ -266,8 +267,7 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
         if (coverage_.done()) {
             break;
         }
-        ++counts_.pixels_settled;
-        if (!settle(m, p) && unsettled++ < 4) {
+        if (!settle_alone(m, p) && unsettled++ < 4) {
             check_unsettled(m, p);
         }
     }
@@ -404,7 +404,7 @@ bool FigureDraw::lands_nowhere_in(const ChordSelection::Chord& chord, const Pixe
 
 void FigureDraw::check_unsettled(int m, const RimFilter::Pixel& p) const {
 #ifndef NDEBUG
-    // A far pixel that settle() left: no chord of the circle paints it.
+    // A far pixel that settle_alone() left: no chord of the circle paints it.
     for (long c = 0; c < selection_.pair_count(m); ++c) {
         assert(lands_nowhere_in(selection_.pair_chord(m, c), {p.x, p.y, p.x, p.y}));
     }

@@ -45,7 +45,7 @@ private:
     std::optional<Stop> draw_whole_chords();
     void draw_uncovered(Stop stop);
     void settle_scattered(int m);
-    void settle_alone(int m, const RimFilter::Pixel& p);
+    bool settle_alone(int m, const RimFilter::Pixel& p);
     void draw_pair_uncovered(int m, const ChordSelection::Runs& chords, SpreadOrder order);
     void draw_rim(int m, const ChordSelection::Runs& chords);
     bool settle(int m, const RimFilter::Pixel& p);
