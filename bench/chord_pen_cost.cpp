@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
         clear_bitmap(target.get());
         const DrawCounts draw = run.polygon.draw_counting(target.get());
         std::printf("n %5d  the figure's draw: chords offered %ld, lines walked %ld, pixels %ld, "
-                    "tile stretches %ld, probes %ld, pixels settled %ld against %ld chords\n",
+                    "tile stretches %ld, probes %ld, pixels settled %ld, passed over %ld, against %ld chords\n",
                     n, draw.chords_offered, draw.lines_walked, draw.pixels_written,
-                    draw.tile_stretches, draw.probes, draw.pixels_settled, draw.chords_tested);
+                    draw.tile_stretches, draw.probes, draw.pixels_settled, draw.pixels_passed_over, draw.chords_tested);
         std::printf("n %5d  of which written tile by tile: at most %ld\n", n,
                     draw.tile_stretches * (long{1} << CoverageMask::tile_shift));
     }

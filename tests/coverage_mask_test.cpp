@@ -192,14 +192,14 @@ TEST_P(CoverageMaskTest, PassingOverDropsOnlyThatPixel) {
     build(mask, pen);
     ASSERT_EQ(mask.uncovered_blocks(), 2);
 
-    mask.pass_over(140, 100);
+    mask.cover(140, 100);
     EXPECT_EQ(mask.uncovered_blocks(), 1);
     EXPECT_EQ(text(mask.uncovered_bounds()), text({19, 29, 26, 36}));
-    mask.pass_over(20, 30);
+    mask.cover(20, 30);
     EXPECT_FALSE(mask.done());
     EXPECT_FALSE(mask.uncovered(20, 30));
     EXPECT_TRUE(mask.uncovered(21, 31));
-    mask.pass_over(21, 31);
+    mask.cover(21, 31);
     EXPECT_TRUE(mask.done());
     EXPECT_TRUE(mask.uncovered_bounds().empty());
 }
@@ -238,8 +238,8 @@ TEST_P(CoverageMaskTest, ProbeSeesTheGridButTheDiscLeftOut) {
             putpixel(pen_bitmap_.get(), c.bare_x, c.bare_y, other);
         }
         const ChordPen pen(pen_bitmap_.get(), white);
-        EXPECT_EQ(CoverageMask::looks_covered(pen_bitmap_.get(), pen.clip(), pen.bytes_per_pixel(),
-                                              pen.value(), c.left_out),
+        EXPECT_EQ(CoverageMask::bare_points(pen_bitmap_.get(), pen.clip(), pen.bytes_per_pixel(),
+                                            pen.value(), c.left_out, 0) == 0,
                   c.covered)
             << c.name;
     }

@@ -1,9 +1,8 @@
 // The rim filter against the library's own `line`: a chord it passes over must paint no pixel that
-// is still uncovered, but for those the filter hands back to its caller. Chords tangent to a
-// circle, their endpoints truncated and jittered as a figure's are, over a target that holds the
-// colour but for a ring round that circle, some of it inside the chords' reach and some beyond, and
-// pixels scattered far out: few enough to be handed back, more than the filter hands back, and
-// more than it holds.
+// is still uncovered. Chords tangent to a circle, their endpoints truncated and jittered as a
+// figure's are, over a target that holds the colour but for a ring round that circle, some of it
+// inside the chords' reach and some beyond, and pixels scattered far out: a few, and more than the
+// filter holds (then it lets every chord through).
 #include "bitmap_comparison.h"
 #include "fast_draw/rim_filter.h"
 #include "raster/chord_pen.h"
@@ -40,9 +39,7 @@ TEST(RimFilterTest, PassesOverOnlyChordsThatPaintNothingUncovered) {
     const int other = makecol(90, 10, 200);
     std::mt19937_64 numbers(0x41'3f17);
 
-    constexpr double everywhere = std::numeric_limits<double>::infinity();
-    // Where a row has far pixels, they lie from here out, and the filter hands back what lies
-    // beyond its bound: about 16 600 pixels of the target.
+    // Where a row has far pixels, they lie from here out.
     constexpr double far = 70.0;
     constexpr int none = 0;
     const struct {
@@ -51,22 +48,14 @@ TEST(RimFilterTest, PassesOverOnlyChordsThatPaintNothingUncovered) {
         double outer;
         int bare_one_in;
         int far_bare_one_in;  // none: no far pixels
-        double far_bound;     // the filter's: from here out it hands pixels back
-        bool hands_back;      // the far pixels, or keeps them all
         int passed_over_at_least;
         int passed_over_at_most;
     } rings[] = {
-        {"a ring the chords barely reach", 27.0, 30.5, 1, none, everywhere, false, chords / 2,
-         chords},
-        {"a wide ring", 20.0, 40.0, 1, none, everywhere, false, 0, chords},
-        {"scattered pixels round the rim", 25.0, 34.0, 7, none, everywhere, false, chords / 2,
-         chords},
-        {"a ring, and far pixels handed back", 27.0, 30.5, 1, 40, far, true, chords / 2, chords},
-        // Band pixels between the ring and the bound: the filter's to keep, none to lose.
-        {"a ring, and far pixels some of them inside the bound", 27.0, 30.5, 1, 40, far + 8.0,
-         true, chords / 4, chords},
-        {"more far pixels than are handed back", 27.0, 30.5, 1, 3, far, false, 0, chords},
-        {"more bare pixels than the filter holds", 27.0, 30.5, 1, 1, far, false, 0, 0},
+        {"a ring the chords barely reach", 27.0, 30.5, 1, none, chords / 2, chords},
+        {"a wide ring", 20.0, 40.0, 1, none, 0, chords},
+        {"scattered pixels round the rim", 25.0, 34.0, 7, none, chords / 2, chords},
+        {"a ring, and far pixels", 27.0, 30.5, 1, 40, 0, chords},
+        {"more bare pixels than the filter holds", 27.0, 30.5, 1, 1, 0, 0},
     };
     for (const auto& ring : rings) {
         SCOPED_TRACE(ring.name);
@@ -92,17 +81,11 @@ TEST(RimFilterTest, PassesOverOnlyChordsThatPaintNothingUncovered) {
         // truncated toward zero, as a vertex is: less than sqrt(2) away.
         constexpr double wobble = 0.3;
         const double nearest = distance - wobble - std::numbers::sqrt2 - 0.01;
-        RimFilter rim(mask, cx, cy, nearest, ring.far_bound, 2.0 * half_length - 4.0,
-                      first_normal, step);
-        // Every uncovered pixel that the filter does not hand back is its own to keep.
-        const auto handed_back = rim.far_pixels();
-        EXPECT_EQ(!handed_back.empty(), ring.hands_back) << handed_back.size() << " handed back";
+        RimFilter rim(mask, cx, cy, nearest, 2.0 * half_length - 4.0, first_normal, step);
         std::vector<std::pair<int, int>> kept;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const bool back = std::any_of(handed_back.begin(), handed_back.end(),
-                                              [&](auto p) { return p.x == x && p.y == y; });
-                if (getpixel(target.get(), x, y) != white && !back) {
+                if (getpixel(target.get(), x, y) != white) {
                     kept.emplace_back(x, y);
                 }
             }

@@ -12,6 +12,36 @@ namespace {
 // vertices are rounded differently, by far less than a chord's turn.
 constexpr double margin_in_chords = 2.0;
 
+// floor() and ceil() of values well within a long's range, without the library's call or the long
+// sequence the build's baseline instruction set needs for them.
+double floor_of(double x) {
+    const auto whole = static_cast<double>(static_cast<long>(x));
+    return whole > x ? whole - 1.0 : whole;
+}
+double ceil_of(double x) {
+    const auto whole = static_cast<double>(static_cast<long>(x));
+    return whole < x ? whole + 1.0 : whole;
+}
+
+// acos(x) within acos_error (Abramowitz and Stegun 4.4.46: sqrt(1 - x) times a polynomial of
+// degree 7 on 0 <= x <= 1, within 2e-8; acos(-x) = pi - acos(x)), in some 25 instructions where
+// the library's takes about 130.
+constexpr double acos_error = 2.5e-8;
+double fast_acos(double x) {
+    const double a = std::abs(x);
+    const double p =
+        1.5707963050 +
+        a * (-0.2145988016 +
+             a * (0.0889789874 +
+                  a * (-0.0501743046 +
+                       a * (0.0308918810 +
+                            a * (-0.0170881256 + a * (0.0066700901 + a * -0.0012624911))))));
+    const double near_zero = std::sqrt(1.0 - a) * p;
+    const double result = x < 0.0 ? std::numbers::pi - near_zero : near_zero;
+    assert(std::abs(result - std::acos(x)) <= acos_error);
+    return result;
+}
+
 }  // namespace
 
 long ChordSelection::Runs::chords() const {
@@ -76,19 +106,33 @@ ChordSelection::Runs ChordSelection::all(int step) const {
     return runs;
 }
 
-ChordSelection::Runs ChordSelection::crossing(int step, const PixelRect& rect, double slack) const {
-    Runs runs;
-    const long count = static_cast<long>(vertex_count_) - step;
-    if (count <= 0 || step < 0 || rect.empty()) {
-        return runs;
-    }
-    // The disc around the rectangle, relative to the figure's centre.
+ChordSelection::Disc ChordSelection::disc_around(const PixelRect& rect, double slack) const {
     const double qx = (rect.left + rect.right) / 2.0 - center_x_;
     const double qy = (rect.top + rect.bottom) / 2.0 - center_y_;
-    const double rho = std::hypot((rect.right - rect.left) / 2.0, (rect.bottom - rect.top) / 2.0) +
-                       slack;
-    const double distance = this->distance(step);
-    const double d = std::hypot(qx, qy);
+    return {std::hypot(qx, qy), std::atan2(qy, qx),
+            std::hypot((rect.right - rect.left) / 2.0, (rect.bottom - rect.top) / 2.0) + slack};
+}
+
+ChordSelection::Disc ChordSelection::disc_around(double dx, double dy, double distance,
+                                                 double slack) {
+    return {distance, std::atan2(dy, dx), slack};
+}
+
+ChordSelection::Runs ChordSelection::crossing(int step, const PixelRect& rect, double slack) const {
+    if (rect.empty()) {
+        return {};
+    }
+    return crossing(step, distance(step), disc_around(rect, slack));
+}
+
+ChordSelection::Runs ChordSelection::crossing(int step, double distance, const Disc& disc) const {
+    Runs runs;
+    const long count = static_cast<long>(vertex_count_) - step;
+    if (count <= 0 || step < 0) {
+        return runs;
+    }
+    const double rho = disc.radius;
+    const double d = disc.distance;
     // cos(normal - phi) must lie in [low, high].
     const double low = d > 0.0 ? (distance - rho) / d : (std::abs(distance) <= rho ? -2.0 : 2.0);
     const double high = d > 0.0 ? (distance + rho) / d : (std::abs(distance) <= rho ? 2.0 : -2.0);
@@ -98,7 +142,7 @@ ChordSelection::Runs ChordSelection::crossing(int step, const PixelRect& rect, d
     if (low <= -1.0 && high >= 1.0) {
         return all(step);
     }
-    const double phi = std::atan2(qy, qx);
+    const double phi = disc.angle;
     const double inner = std::acos(std::min(high, 1.0));  // 0 when the arcs meet at phi
     const double outer = std::acos(std::max(low, -1.0));  // pi when they meet opposite it
     struct Arc {
@@ -158,6 +202,87 @@ ChordSelection::Runs ChordSelection::crossing(int step, const PixelRect& rect, d
         }
     }
     return runs;
+}
+
+double ChordSelection::period() const {
+    return 2.0 * std::numbers::pi / angle_step_;
+}
+
+ChordSelection::NearPoint ChordSelection::near_point(int step, double distance,
+                                                     const Disc& point) const {
+    NearPoint near;
+    const long count = static_cast<long>(vertex_count_) - step;
+    const double d = point.distance;
+    const double slack = point.radius;
+    if (count <= 0 || step < 0 || std::abs(distance) > d + slack) {
+        return near;
+    }
+    const double period = this->period();
+    // Chord i's normal points at (i + step / 2) s + rotation: the chord index of a normal.
+    const double turned = (point.angle - rotation_) / angle_step_;
+    const double base = turned - floor_of(turned / period) * period - step / 2.0;
+    const double widest = (std::abs(distance) + slack) / d;
+    if (d > slack && widest < 1.0) {
+        // cos(normal - phi) within slack / d of distance / d: the normal within
+        // (slack / d) / sqrt(1 - widest^2) of phi +- acos(distance / d), the steepest slope of acos
+        // there. Widened by the error of fast_acos() and the rounding of what is worked out here,
+        // both far below a chord's turn at any vertex count a run reaches in years.
+        const double apart = fast_acos(distance / d) / angle_step_;
+        const double half = slack / d / std::sqrt(1.0 - widest * widest) / angle_step_ +
+                            acos_error / angle_step_ + 1.0 / 64.0;
+        if (2.0 * half >= period) {
+            near.run[0] = {0, count - 1};
+            near.first_tested[0] = count / 2;
+            near.count = 1;
+            return near;
+        }
+        const double last_chord = static_cast<double>(count - 1);
+        for (const double centre : {base - apart, base + apart}) {
+            // Reduced so that the arc starts within a turn from chord 0: one run there, and one a
+            // turn back where it reaches past a turn.
+            double first = centre - half;
+            double shift = 0.0;
+            while (first + shift < 0.0) {
+                shift += period;
+            }
+            while (first + shift >= period) {
+                shift -= period;
+            }
+            for (const double turn : {shift, shift - period}) {
+                const double from = std::max(ceil_of(first + turn), 0.0);
+                const double to = std::min(floor_of(centre + half + turn), last_chord);
+                if (from <= to) {
+                    const auto r = static_cast<unsigned>(near.count++);
+                    near.run[r] = {static_cast<long>(from), static_cast<long>(to)};
+                    near.first_tested[r] = static_cast<long>(
+                        std::clamp(floor_of(centre + turn + 0.5), from, to));
+                }
+            }
+        }
+        return near;
+    }
+    // Near the step's circle the two arcs meet: the exact arcs, each tested from the chord whose
+    // line passes through the point where there is one.
+    const Runs runs = crossing(step, distance, point);
+    const bool through = std::abs(distance) <= d && d > 0.0;
+    const double apart = through ? fast_acos(distance / d) / angle_step_ : 0.0;
+    for (int r = 0; r < runs.count; ++r) {
+        const Run run = runs.run[static_cast<unsigned>(r)];
+        long first = run.first + (run.last - run.first) / 2;
+        for (const double centre : {base - apart, base + apart}) {
+            const double reduced = centre - floor_of(centre / period) * period;
+            for (const double at : {reduced, reduced - period}) {
+                const double nearest = floor_of(at + 0.5);
+                if (through && nearest >= static_cast<double>(run.first) &&
+                    nearest <= static_cast<double>(run.last)) {
+                    first = static_cast<long>(nearest);
+                }
+            }
+        }
+        near.run[static_cast<unsigned>(near.count)] = run;
+        near.first_tested[static_cast<unsigned>(near.count++)] = first;
+    }
+    return near;
 }
 
 template <class OfStep>

@@ -24,12 +24,25 @@
 // all the way round.
 class ChordSelection {
 public:
-    // How far from its ideal line a pixel of a drawn chord can lie. Each vertex is its ideal point
-    // truncated, less than sqrt(2) away, so every point of the drawn segment lies less than sqrt(2)
-    // from the ideal chord, and the library's path strays at most half a pixel from the segment.
-    // One more pixel covers the rounding of the vertices' angles, cosines and sines and of the
-    // bounds drawn from this (all far below a pixel for any radius a run reaches).
-    static constexpr double path_slack = 1.4142135623730951 + 0.5 + 1.0;
+    // How far from its ideal line a drawn chord, and a pixel of its path, can lie. Take n = (nx, ny)
+    // the ideal line's unit normal.
+    //   - Each vertex is its ideal point truncated toward zero: off by less than 1 in x and in y,
+    //     so by less than |nx| + |ny| across the ideal line. A point of the drawn segment is a mean
+    //     of its two vertices, off by no more than they are: within |nx| + |ny| <= sqrt(2).
+    //   - The library's path is, at each step of the segment's longer axis, the pixel nearest the
+    //     segment along its shorter one: within 1/2 of a segment point along that axis, which
+    //     moves it across the ideal line by 1/2 |n . axis| <= 1/2 max(|nx|, |ny|).
+    //   - So a path pixel lies within |nx| + |ny| + max(|nx|, |ny|) / 2; with n at the angle t from
+    //     the nearer axis (0 <= t <= pi / 4) that is sin t + 3/2 cos t, at most sqrt(1 + 9/4) =
+    //     sqrt(3.25), reached where tan t = 2/3.
+    // Both bounds are strict, and each gets `rounding_slack` for the rounding of the vertices'
+    // angles, cosines and sines and of the bounds drawn from them (below a thousandth of a pixel
+    // for any radius and rotation a run reaches in months). The farthest painted pixel measured on
+    // the program's frames lies 1.25 to 1.48 from its line; random segments come within 2 % of
+    // the bound (chord_selection_test.cpp).
+    static constexpr double rounding_slack = 0.05;
+    static constexpr double segment_slack = 1.4142135623730951 + rounding_slack;
+    static constexpr double path_slack = 1.8027756377319946 + rounding_slack;
 
     // Chords from first to last, inclusive.
     struct Run {
@@ -61,10 +74,37 @@ public:
     ChordSelection(int vertex_count, int center_x, int center_y, double radius, double angle_step,
                    double rotation);
 
+    // A disc, as the figure's centre sees it: its centre's distance and direction, and its radius.
+    struct Disc {
+        double distance;
+        double angle;
+        double radius;
+    };
+    // The disc round a rectangle, grown by `slack`.
+    Disc disc_around(const PixelRect& rect, double slack) const;
+    // The disc of radius `slack` round a pixel at (dx, dy) from the figure's centre, `distance`
+    // from it.
+    static Disc disc_around(double dx, double dy, double distance, double slack);
+
     // The runs of i, in increasing order and apart, that hold every chord (i, i + step) of which a
     // pixel can land in the rectangle, given that every pixel a chord paints lies within `slack`
     // of its ideal line.
     Runs crossing(int step, const PixelRect& rect, double slack) const;
+    // The same for the chords whose ideal lines cross the disc; `distance` is distance(step).
+    Runs crossing(int step, double distance, const Disc& disc) const;
+    // The chords of the step whose ideal lines cross a small disc round a point (a pixel and the
+    // slack), each run with the chord to test first: the one whose ideal line passes nearest the
+    // point. Where the point lies well beyond the step's circle, the two arcs of normals are each
+    // centred on a line through the point and bounded by the slope of acos: one acos and one
+    // square root, where crossing() takes two of each and sorts its runs. Runs may overlap.
+    struct NearPoint {
+        std::array<Run, 4> run;
+        std::array<long, 4> first_tested;
+        int count = 0;
+    };
+    NearPoint near_point(int step, double distance, const Disc& point) const;
+    // A turn's worth of chords: 2 pi / angle step.
+    double period() const;
     // Every chord of the step.
     Runs all(int step) const;
 

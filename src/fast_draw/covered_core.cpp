@@ -37,7 +37,7 @@ int first_bare(const unsigned char* row, int left, int right, std::uint32_t valu
 // The first pixel of `outer` outside `inner` (empty, or within `outer`) that does not hold the
 // value, row by row; none when every one does.
 template <int Bytes>
-std::optional<CoveredCore::Pixel> first_bare_in_ring(BITMAP* target, const PixelRect& outer,
+std::optional<Pixel> first_bare_in_ring(BITMAP* target, const PixelRect& outer,
                                                      const PixelRect& inner, std::uint32_t value) {
     for (int y = outer.top; y <= outer.bottom; ++y) {
         const unsigned char* const row = target->line[y];
@@ -50,7 +50,7 @@ std::optional<CoveredCore::Pixel> first_bare_in_ring(BITMAP* target, const Pixel
         for (const PixelRect& span : spans) {
             const int x = first_bare<Bytes>(row, span.left, span.right, value);
             if (x <= span.right) {
-                return CoveredCore::Pixel{x, y};
+                return Pixel{x, y};
             }
         }
     }

@@ -27,11 +27,6 @@ public:
     // first next time: while it stays bare, that one read is all a growth costs.
     void grow(BITMAP* target, int bytes, std::uint32_t value);
 
-    struct Pixel {
-        int x;
-        int y;
-    };
-
     // The core (empty until it has grown) and the hole box within it.
     PixelRect covered() const;
     const PixelRect& hole() const { return hole_; }

@@ -7,31 +7,31 @@
 // pixel that holds the colour can never change again, and the order of the chords changes no
 // pixel. Every filter below keeps every chord that can still change a pixel, and a pixel it skips
 // already holds the colour: each errs one way only, keeping too much, by the slack written beside
-// it. The pen paints what it is given exactly as `line` does (chord_pen.h).
+// it (ChordSelection::path_slack). The pen paints what it is given exactly as `line` does
+// (chord_pen.h).
 //
-// The draw, in its phases (run() calls them in this order):
+// The draw scatters, then gathers (run() calls the phases in this order):
 //   1. Steps. Only the steps whose chords can reach the clip rectangle (steps_that_can_land(),
 //      late in a run about 1 % of them), a pair of steps at a time, m and n - m: they lie at the
 //      same distance from the centre and make one circle of chords. From the pair nearest a
 //      diameter outward, since those chords cross the whole target and fill it first.
-//   2. Whole chords (draw_whole_chords). Each pair's chords in a spread order (SpreadOrder), so
-//      that those offered so far cover every direction and the window fills after a number of
-//      chords set by its size, each written whole where it lands, until a probe finds the target
-//      covered and the coverage mask is built from every pixel. The middle of the window fills
-//      first: each chord passes over the covered core (covered_core.h), grown at every probe over
-//      what it reads to hold the colour.
-//   3. Scattered (settle_scattered). What the mask holds far enough from the centre that few
-//      chords of a pair pass near each pixel is settled a pixel at a time: painted by the first
-//      chord found to paint it among those near it, in the pairs from the one the mask was built
-//      in on (those before were written whole), and dropped from the mask where none does.
-//   4. Uncovered (draw_uncovered). From the chord where the mask was built, each pair's chords are
-//      selected against the bounds of what is uncovered, each skipped unless it nears an uncovered
-//      block, and walked through the uncovered tiles only.
-//   5. The rim (draw_rim), in the pair the mask was built in, where what is uncovered lies all
-//      round the centre: see draw_uncovered for when, and draw_rim for how.
-//   6. Early out: the draw ends once nothing is uncovered, or no further pair can land.
+//   2. Scatter: whole chords (draw_whole_chords). Each pair's chords in a spread order
+//      (SpreadOrder), so that those offered so far cover every direction and the window fills
+//      after a number of chords set by its size, each written whole where it lands, until a probe
+//      finds the target covered and the coverage mask is built from every pixel. The middle of the
+//      window fills first: each chord passes over the covered core (covered_core.h), grown at
+//      every probe over what it reads to hold the colour.
+//   3. Gather (settle_bare). Every pixel the mask still holds is settled on its own: painted by the
+//      first chord found to paint it among the few whose ideal lines pass within the slack of it,
+//      in the pairs from the one the mask was built in on (those before were written whole), or
+//      passed over where none does. A pixel nearer the centre than every chord still to come, less
+//      the slack, is passed over at once: nothing is left uncovered at odd counts either.
+//   4. The rim (draw_rim). Round an odd figure's hole the pixels are near every chord of the
+//      nearest pair, and most are painted by none: there the pair is looked at chord by chord,
+//      each in a few operations (rim_filter.h), and what it leaves is gathered from the next pair.
 #include "fast_draw/figure_draw.h"
 
+#include "fast_draw/rim_filter.h"
 #include "raster/line_path.h"
 
 #include <allegro.h>
@@ -47,8 +47,30 @@
 namespace {
 
 // Every pixel a chord paints lies within this of its ideal line (ChordSelection::path_slack): the
-// selection against a rectangle may rest on that and no more.
+// selection against a rectangle, and a pixel's gather, may rest on that and no more.
 constexpr double selection_slack = ChordSelection::path_slack;
+
+// In the check builds, each draw checks the pixels it passes over, first to last, against every
+// chord of the pairs that lie within twice the slack of them, until it has tested this many.
+constexpr long passed_over_check_chords = 1L << 21;
+
+// The pairs interleaved at once; any beyond (only in figures whose radius is within a few times
+// the window's size) go on in further rounds. The program's have at most some 60 that can land.
+constexpr int interleaved_pairs = 64;
+// From this many vertices on, the pairs after the nearest are interleaved (draw_whole_chords()).
+constexpr int interleaved_from = 400;
+
+// The whole chords stop, and the mask is built, once the probe sees no more than this many of its
+// points bare, where settling what is left costs less than the chords still to write
+// (settling_pays()). Measured with callgrind over the benchmark states: 2 saves up to 15 % against
+// 0 (3153 bottom, 1001 bottom); 4 and 8 cost up to 9 % and 16 % more than 2.
+constexpr int bare_points_settled = 2;
+// What settling a bare pixel costs, in pixels written whole: some 900 to 1 200 instructions
+// against 5 to 6 a written pixel (callgrind, 523 to 96 000 vertices).
+constexpr double settle_cost_in_pixels = 200.0;
+// The chords of each pair tested first against a bare pixel, from the one whose line passes
+// through it outward, before the rest of any pair's (settle()).
+constexpr long first_look = 4;
 
 // The first probe comes once the pen has written as many pixels as the rectangle holds (before then
 // it is seldom covered: the chords cross one another, and the covered core goes unwritten), the
@@ -116,7 +138,6 @@ FigureDraw::FigureDraw(const FigureGeometry& figure, BITMAP* target)
       selection_(figure.vertex_count, figure.center_x, figure.center_y, figure.radius,
                  figure.angle_step, figure.rotation),
       pen_(target, makecol(255, 255, 255)),
-      uncovered_(pen_.clip()),
       // With an odd vertex count no chord passes through the centre: the chords nearest a diameter
       // leave a hole there, tens of pixels across late in a run. A probe that looked there would
       // never find the target covered; the disc errs wide, which only delays the coverage.
@@ -124,12 +145,21 @@ FigureDraw::FigureDraw(const FigureGeometry& figure, BITMAP* target)
             nearest_distance(first_pair()) + ChordSelection::path_slack},
       core_(figure.center_x, figure.center_y, pen_.clip(), box_around(hole_)),
       next_probe_(first_probe(pen_)),
-      probe_every_(next_probe_ / 4) {}
+      probe_every_(next_probe_ / 4),
+      last_pair_(first_pair()),
+      check_budget_(passed_over_check_chords) {
+    while (last_pair_ > 2 && pair_can_land(last_pair_ - 1)) {
+        --last_pair_;
+    }
+    for (; pairs_known_ < pairs_held && first_pair() - pairs_known_ >= last_pair_; ++pairs_known_) {
+        pairs_[static_cast<unsigned>(pairs_known_)] = distances_of(first_pair() - pairs_known_);
+    }
+}
 
 DrawCounts FigureDraw::run() {
     if (n() >= 3) {
-        if (std::optional<Stop> stop = draw_whole_chords()) {
-            draw_uncovered(*stop);
+        if (const std::optional<int> from = draw_whole_chords()) {
+            settle_bare(*from);
         }
     }
     DrawCounts total = counts_;
@@ -137,140 +167,121 @@ DrawCounts FigureDraw::run() {
     return total;
 }
 
-std::optional<FigureDraw::Stop> FigureDraw::draw_whole_chords() {
-    for (int m = first_pair(); pair_can_land(m); --m) {
+std::optional<int> FigureDraw::draw_whole_chords() {
+    // The nearest pair first, whole, in its spread order (its chords cross the middle most often,
+    // and the covered core soon keeps the rest out of it), then the others interleaved, every pair
+    // the same share of its chords at every moment, which leaves fewer pixels bare when the window
+    // is covered than one pair after another (measured with callgrind: a sixth to a fifth less
+    // work from 523 to 3153 vertices, none elsewhere). Below interleaved_from vertices, where a
+    // pair's chords pass a pixel some pixels apart and a bare pixel takes many chord tests, one
+    // pair after another costs less (300 vertices: a third less).
+    const int whole_pairs = n() >= interleaved_from ? 1 : first_pair();
+    int m = first_pair();
+    for (; pair_can_land(m) && first_pair() - m < whole_pairs; --m) {
         const ChordSelection::Runs chords = chords_crossing(m, pen_.clip());
         SpreadOrder order(chords.chords());
         while (order.any_left()) {
             write_whole(selection_.pair_chord(m, chords.at(order.next())));
             if (probe_due() && probe()) {
-                return Stop{m, chords, order};
+                return m;
+            }
+        }
+    }
+    // The rest interleaved: every pair the same share of its chords at every moment.
+    const int from = m;
+    while (pair_can_land(m)) {
+        const int first = m;
+        std::array<ChordSelection::Runs, interleaved_pairs> runs;
+        long most = 0;
+        int count = 0;
+        for (; pair_can_land(m) && count < interleaved_pairs; --m, ++count) {
+            runs[static_cast<unsigned>(count)] = chords_crossing(m, pen_.clip());
+            most = std::max(most, runs[static_cast<unsigned>(count)].chords());
+        }
+        int bits = 0;
+        while ((1L << bits) < most) {
+            ++bits;
+        }
+        // Place q of a virtual pair of 2^bits chords is place q c / 2^bits of a pair of c: each
+        // of a pair's places comes once, at the first q that maps to it.
+        SpreadOrder order(1L << bits);
+        while (order.any_left()) {
+            const long q = order.next();
+            for (int k = 0; k < count; ++k) {
+                const ChordSelection::Runs& chords = runs[static_cast<unsigned>(k)];
+                const long c = chords.chords();
+                const long place = (q * c) >> bits;
+                if (c == 0 || (q != 0 && (((q - 1) * c) >> bits) == place)) {
+                    continue;
+                }
+                write_whole(selection_.pair_chord(first - k, chords.at(place)));
+                if (probe_due() && probe()) {
+                    return from;
+                }
             }
         }
     }
     return std::nullopt;
 }
 
-void FigureDraw::draw_uncovered(Stop stop) {
-    settle_scattered(stop.m);
-    // What is uncovered may now lie in a few tiles, and the chords of the pair that cannot cross
-    // them go; where none go, the pair's visit goes on where it was.
-    uncovered_ = coverage_.uncovered_bounds();
-    const ChordSelection::Runs chords = chords_crossing(stop.m, uncovered_);
-    if (chords.chords() > n() / 2 && !coverage_.done()) {
-        // More than half the pair's chords still cross the bounds of what is uncovered: it lies all
-        // round the centre, and the bounds no longer narrow the walk. That is the rim of an odd
-        // figure's hole, which every chord of the nearest pair touches and few paint, and at some
-        // even counts (3152 among them) a few bare pixels on opposite sides, which the same
-        // chord-by-chord look settles as cheaply.
-        draw_rim(stop.m, chords);
-    } else {
-        draw_pair_uncovered(stop.m, chords,
-                            chords == stop.chords ? stop.order : SpreadOrder(chords.chords()));
-    }
-    for (int m = stop.m - 1; pair_can_land(m) && !coverage_.done(); --m) {
-        uncovered_ = coverage_.uncovered_bounds();
-        const ChordSelection::Runs next = chords_crossing(m, uncovered_);
-        draw_pair_uncovered(m, next, SpreadOrder(next.chords()));
-    }
-}
-
-void FigureDraw::settle_scattered(int m) {
-    // When the mask is built, most of what is uncovered is a few hundred pixels strewn over the
-    // window where the pairs' moire left them bare (the rest lies round an odd figure's hole). A
-    // chord-by-chord walk of the pairs still to come would find each one at the cost of walking
-    // every chord of several pairs; each is found far more cheaply on its own, among the few chords
-    // of each pair that pass near it. Only pixels that few chords of a pair pass near are taken so.
-    constexpr int capacity = 4096;
-    constexpr double most_chords_near = 128.0;
-    std::array<RimFilter::Pixel, capacity> scattered;
-    int count = 0;
-    bool too_many = false;
-    // The chords of a pair at distance d from the centre that pass within the slack of a pixel r
-    // from it have their normals on two arcs, each some 2 slack / sqrt(r^2 - d^2) of the turn of
-    // 2 pi that the pair's chords share out: most_chords_near or fewer from r^2 = d^2 + spread^2 on.
-    const double d = nearest_distance(m);
-    const double spread = 2.0 * static_cast<double>(selection_.pair_count(m)) * selection_slack /
-                          (std::numbers::pi * most_chords_near);
-    const double least_r2 = d * d + spread * spread;
+void FigureDraw::settle_bare(int from) {
+    // The band round an odd figure's hole, where the gather would test thousands of chords a
+    // pixel and find most pixels painted by none: up to twice the nearest chords' distance, and
+    // 32 pixels beyond them (measured: settled one by one from there out, a rim pixel took some
+    // 2 000 instructions at 96 001 vertices; nearer in, tens of thousands). Only while the nearest
+    // pair is still to come, and where the rim filter pays and holds.
+    const double rim_nearest = nearest_distance(first_pair()) - ChordSelection::segment_slack;
+    const bool rim = from == first_pair() &&
+                     RimFilter::pays(chords_crossing(from, pen_.clip()).chords()) &&
+                     RimFilter::holds_for(rim_nearest);
+    constexpr double band_beyond_rim = 32.0;
+    const double band = rim ? std::max(2.0 * rim_nearest, rim_nearest + band_beyond_rim) : 0.0;
+    // A few pixels there are gathered all the same: the filter's own set-up costs about as much as
+    // gathering that many.
+    constexpr long band_worth_a_rim = 8;
+    // Nearer the centre than this, no chord still to come can reach a pixel: an odd figure's hole.
+    const double unreachable = std::max(0.0, nearest_distance(from) - selection_slack);
+    long in_band = 0;
     coverage_.for_each_uncovered_pixel([&](int x, int y) {
         const double dx = x - figure_.center_x;
         const double dy = y - figure_.center_y;
-        if (dx * dx + dy * dy < least_r2) {
-            return;
+        const double squared = dx * dx + dy * dy;
+        if (squared < unreachable * unreachable) {
+            pass_over({x, y}, from);
+        } else if (squared < band * band) {
+            ++in_band;
+        } else {
+            settle({x, y}, from);
         }
-        if (count == capacity) {
-            too_many = true;
-            return;
-        }
-        scattered[static_cast<unsigned>(count++)] = {x, y};
     });
-    if (too_many) {
+    if (in_band == 0) {
         return;
     }
-    for (int i = 0; i < count && !coverage_.done(); ++i) {
-        settle_alone(m, scattered[static_cast<unsigned>(i)]);
+    if (in_band > band_worth_a_rim) {
+        draw_rim(from);
+        // No chord of the rim's pair paints what is left.
+        --from;
     }
+    coverage_.for_each_uncovered_pixel([&](int x, int y) { settle({x, y}, from); });
 }
 
-bool FigureDraw::settle_alone(int m, const RimFilter::Pixel& p) {
-    // The pairs before m were written whole, and left the pixel bare; those from m on can paint it
-    // while their chords lie no farther from the centre than it does, give or take the slack.
-    ++counts_.pixels_settled;
-    const double reach = std::hypot(p.x - figure_.center_x, p.y - figure_.center_y) + selection_slack;
-    for (int k = m; pair_can_land(k) && nearest_distance(k) <= reach; --k) {
-        if (settle(k, p)) {
-            return true;
-        }
-    }
-    // No chord paints it.
-    coverage_.pass_over(p.x, p.y);
-    return false;
-}
-
-void FigureDraw::draw_pair_uncovered(int m, const ChordSelection::Runs& chords,
-                                     SpreadOrder order) {
-    while (order.any_left() && !coverage_.done()) {
-        write_uncovered(selection_.pair_chord(m, chords.at(order.next())));
-    }
-    assert(coverage_.uncovered_bounds().within(uncovered_));
-}
-
-void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
+void FigureDraw::draw_rim(int m) {
     // What is uncovered lies all round the centre, and most of the pair's chords touch it: each is
     // looked at, in sequence (each chord's vertices beside the last one's, and its direction the
     // next of those the rim filter keeps), and walked only where the rim filter says it may paint.
+    const PixelRect uncovered = coverage_.uncovered_bounds();
+    const ChordSelection::Runs chords = chords_crossing(m, uncovered);
     const long count = chords.chords();
-    // The ideal chords' distance, less what truncated vertices and rounding can take off it
-    // (ChordSelection::path_slack but for the path's own half pixel, which the filter adds).
-    const double nearest = nearest_distance(m) - (ChordSelection::path_slack - 0.5);
-    if (!RimFilter::pays(count) || !RimFilter::holds_for(nearest)) {
-        for (long place = 0; place < count && !coverage_.done(); ++place) {
-            write_uncovered(selection_.pair_chord(m, chords.at(place)));
-        }
-        return;
-    }
-    // An uncovered pixel at least this far from the centre is crossed by the chords of two narrow
-    // runs only: the filter hands it back, to be settled on its own as the scattered pixels are.
-    constexpr double far_from_rim = 32.0;
-    const double far = std::max(2.0 * nearest, nearest + far_from_rim);
+    // The drawn chords lie no nearer the centre than the ideal ones, less what truncated vertices
+    // and rounding can take off (the filter adds the path's own half pixel).
+    const double nearest = nearest_distance(m) - ChordSelection::segment_slack;
     // The ideal chords' length, less a pixel for rounding (the filter allows for the truncation).
     const double radius = figure_.radius;
     const double distance = farthest_distance(m);
     const double shortest =
         2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;
-    RimFilter rim(coverage_, figure_.center_x, figure_.center_y, nearest, far, shortest,
+    RimFilter rim(coverage_, figure_.center_x, figure_.center_y, nearest, shortest,
                   selection_.pair_normal(m, 0), figure_.angle_step);
-    // The first few pixels left unsettled are checked against every chord of the circle.
-    long unsettled = 0;
-    for (const RimFilter::Pixel& p : rim.far_pixels()) {
-        if (coverage_.done()) {
-            break;
-        }
-        if (!settle_alone(m, p) && unsettled++ < 4) {
-            check_unsettled(m, p);
-        }
-    }
     // Painted pixels are forgotten this often, when any were: the filter keeps too many until
     // then.
     const long refresh_every = std::max(64L, count / 128);
@@ -292,7 +303,7 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
             const ChordSelection::Chord chord = selection_.pair_chord(m, c);
             const auto [x1, y1, x2, y2] = ends(chord);
             if (rim.may_paint(c, x1, y1, x2, y2)) {
-                write_uncovered(chord);
+                write_uncovered(chord, uncovered);
             } else {
                 ++counts_.chords_offered;
             }
@@ -300,48 +311,127 @@ void FigureDraw::draw_rim(int m, const ChordSelection::Runs& chords) {
     }
 }
 
-bool FigureDraw::settle(int m, const RimFilter::Pixel& p) {
-    // Only the chords of the runs can paint the pixel (the selection's slack bounds how far a
-    // painted pixel strays from its chord's ideal line); the first found to paint it settles it,
-    // and where none does, no chord of the circle paints it. Most runs' middles pass through it,
-    // so the search starts there.
-    const PixelRect pixel{p.x, p.y, p.x, p.y};
-    const ChordSelection::Runs through =
-        selection_.pair_crossing(m, steps_, pixel, selection_slack);
-    for (int r = 0; r < through.count; ++r) {
-        const ChordSelection::Run run = through.run[static_cast<unsigned>(r)];
-        const long middle = run.first + (run.last - run.first) / 2;
-        const long length = run.last - run.first + 1;
-        // The middle, then a chord each side of it in turn.
-        for (long k = 0; k < 2 * length; ++k) {
-            const long c = middle + (k % 2 == 0 ? k / 2 : -(k + 1) / 2);
-            if (c < run.first || c > run.last) {
-                continue;
+void FigureDraw::settle(const Pixel& p, int from) {
+    // Every pixel a chord paints lies within the slack of its ideal line, and the pairs' chords lie
+    // farther from the centre the farther their pair is from the first: only the pairs from `from`
+    // out to the last that lies within the pixel's distance plus the slack can paint it.
+    const double dx = p.x - figure_.center_x;
+    const double dy = p.y - figure_.center_y;
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    const double reach = distance + selection_slack;
+    if (from < last_pair_ || pair_distances(from).nearest > reach) {
+        pass_over(p, from);
+        return;
+    }
+    int farthest = last_pair_;
+    for (int nearer = from; farthest < nearer;) {
+        const int middle = farthest + (nearer - farthest) / 2;
+        if (pair_distances(middle).nearest <= reach) {
+            nearer = middle;
+        } else {
+            farthest = middle + 1;
+        }
+    }
+    // From the pixel's own distance inward: the chords of the farthest pairs whose ideal lines
+    // pass through it cross it nearly tangent, many of them close, and one of the first few
+    // tested paints it most often. Those a little beyond it, which reach it only by the slack,
+    // come last.
+    int own = farthest;
+    while (own <= from && pair_distances(own).nearest > distance) {
+        ++own;
+    }
+    const ChordSelection::Disc near =
+        ChordSelection::disc_around(dx, dy, distance, selection_slack);
+    // First the few chords of each pair nearest a line through the pixel, then the rest: a pixel
+    // that the first chords of one pair happen to miss is most often painted by another's.
+    bool untested = false;
+    for (const auto& [first, end] : {std::pair{0L, first_look}, std::pair{first_look, LONG_MAX}}) {
+        for (int m = own; m <= from; ++m) {
+            if (settle_in_pair(p, m, near, first, end, untested)) {
+                return;
             }
-            ++counts_.chords_tested;
-            const ChordSelection::Chord chord = selection_.pair_chord(m, c);
-            const auto [x1, y1, x2, y2] = ends(chord);
-            if (pen_.hands_to_library(x1, y1, x2, y2)) {
-                // Beyond the path's known range: the library draws it, whole.
-                pen_.line(x1, y1, x2, y2);
-            } else if (line_path::passes_through(x1, y1, x2, y2, p.x, p.y)) {
-                // The chord paints this pixel: a line of one pixel stores just that.
-                pen_.line(p.x, p.y, p.x, p.y, coverage_, pixel);
-                return true;
+        }
+        for (int m = farthest; m < own; ++m) {
+            if (settle_in_pair(p, m, near, first, end, untested)) {
+                return;
+            }
+        }
+        if (!untested) {
+            break;
+        }
+    }
+    pass_over(p, from);
+}
+
+bool FigureDraw::settle_in_pair(const Pixel& p, int m, const ChordSelection::Disc& near,
+                                long first, long end, bool& untested) {
+    const PairDistances pair = pair_distances(m);
+    const int partner = n() - m;
+    // Both steps of the pair, or its one step where m = n - m.
+    for (const auto& [step, distance] :
+         {std::pair{m, pair.of_step}, std::pair{partner, pair.of_partner}}) {
+        if (!steps_.holds(step) || (step == partner && partner == m)) {
+            continue;
+        }
+        const ChordSelection::NearPoint arcs = selection_.near_point(step, distance, near);
+        for (int r = 0; r < arcs.count; ++r) {
+            const ChordSelection::Run run = arcs.run[static_cast<unsigned>(r)];
+            // From the chord whose ideal line passes nearest the pixel outward, a chord each side
+            // in turn.
+            const long middle = arcs.first_tested[static_cast<unsigned>(r)];
+            const long length = run.last - run.first + 1;
+            untested = untested || 2 * length > end;
+            // Place k of the walk out from the middle is chord middle + k / 2, or middle - (k + 1) / 2.
+            for (long k = first; k < std::min(2 * length, end); ++k) {
+                const long c = middle + (k % 2 == 0 ? k / 2 : -(k + 1) / 2);
+                if (c < run.first || c > run.last) {
+                    continue;
+                }
+                ++counts_.chords_tested;
+                const auto [x1, y1, x2, y2] = ends(static_cast<int>(c), static_cast<int>(c) + step);
+                if (pen_.hands_to_library(x1, y1, x2, y2)) {
+                    // Beyond the path's known range: the library draws it, whole, and the pixel
+                    // tells whether it painted it.
+                    pen_.line(x1, y1, x2, y2);
+                    if (pen_.holds(p)) {
+                        coverage_.cover(p.x, p.y);
+                        ++counts_.pixels_settled;
+                        return true;
+                    }
+                } else if (line_path::passes_through(x1, y1, x2, y2, p.x, p.y)) {
+                    pen_.dot(p, coverage_);
+                    ++counts_.pixels_settled;
+                    return true;
+                }
             }
         }
     }
     return false;
 }
 
-double FigureDraw::nearest_distance(int m) const {
+void FigureDraw::pass_over(const Pixel& p, int from) {
+    check_passed_over(p, from);
+    coverage_.cover(p.x, p.y);
+    ++counts_.pixels_passed_over;
+}
+
+FigureDraw::PairDistances FigureDraw::distances_of(int m) const {
+    const int partner = n() - m;
+    const double of_step = selection_.distance(m);
+    const double of_partner = selection_.distance(partner);
     double nearest = std::abs(figure_.radius);
-    for (const int step : {m, n() - m}) {
+    for (const auto& [step, distance] : {std::pair{m, of_step}, std::pair{partner, of_partner}}) {
         if (step >= 2 && step <= n() - 1) {
-            nearest = std::min(nearest, std::abs(selection_.distance(step)));
+            nearest = std::min(nearest, std::abs(distance));
         }
     }
-    return nearest;
+    return {of_step, of_partner, nearest};
+}
+
+FigureDraw::PairDistances FigureDraw::pair_distances(int m) const {
+    assert(m >= last_pair_ && m <= first_pair());
+    const int j = first_pair() - m;
+    return j < pairs_known_ ? pairs_[static_cast<unsigned>(j)] : distances_of(m);
 }
 
 double FigureDraw::farthest_distance(int m) const {
@@ -369,8 +459,9 @@ bool FigureDraw::probe() {
     // What the pen has written since the last probe may let the core grow.
     core_.grow(target_, pen_.bytes_per_pixel(), pen_.value());
     ++counts_.probes;
-    if (!CoverageMask::looks_covered(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value(),
-                                     hole_)) {
+    const int bare = CoverageMask::bare_points(target_, pen_.clip(), pen_.bytes_per_pixel(),
+                                               pen_.value(), hole_, bare_points_settled);
+    if (bare > bare_points_settled || (bare > 0 && !settling_pays(bare))) {
         return false;
     }
     coverage_.build(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value());
@@ -378,22 +469,29 @@ bool FigureDraw::probe() {
     return true;
 }
 
-void FigureDraw::write_uncovered(const ChordSelection::Chord& chord) {
+bool FigureDraw::settling_pays(int bare_points) {
+    // What is left bare, from the probe's points, settled a pixel at a time, against the chords
+    // left written whole at the pixels a chord has written so far.
+    if (!chords_to_offer_) {
+        long total = 0;
+        for (int m = first_pair(); pair_can_land(m); --m) {
+            total += chords_crossing(m, pen_.clip()).chords();
+        }
+        chords_to_offer_ = total;
+    }
+    const PixelRect& clip = pen_.clip();
+    const double area = (clip.right - clip.left + 1.0) * (clip.bottom - clip.top + 1.0);
+    const double settling = bare_points * area / CoverageMask::probe_points * settle_cost_in_pixels;
+    const double writing = static_cast<double>(*chords_to_offer_ - counts_.chords_offered) *
+                           static_cast<double>(pen_.counts().pixels_written) /
+                           static_cast<double>(std::max(1L, counts_.chords_offered));
+    return settling < writing;
+}
+
+void FigureDraw::write_uncovered(const ChordSelection::Chord& chord, const PixelRect& uncovered) {
     ++counts_.chords_offered;
     const auto [x1, y1, x2, y2] = ends(chord);
-    // No slack: the path never strays more than half a pixel from the segment across its longer
-    // axis, and the test allows a whole pixel. Beyond the exact range of the library's arithmetic
-    // its path is not the one this rests on, and the pen hands such a chord to it whole. The test
-    // looks at every uncovered block: with more than a few, the walk's own pass over covered
-    // blocks costs less (measured: asked at every count of uncovered blocks, it cost up to 9 % of a
-    // draw at 1001 vertices; asked at up to 4, it saves up to 4 % at 3153 and 6108).
-    constexpr int blocks_worth_a_look = 4;
-    if (coverage_.uncovered_blocks() <= blocks_worth_a_look &&
-        !pen_.hands_to_library(x1, y1, x2, y2) &&
-        !coverage_.near_uncovered_block(x1, y1, x2, y2)) {
-        return;
-    }
-    pen_.line(x1, y1, x2, y2, coverage_, uncovered_);
+    pen_.line(x1, y1, x2, y2, coverage_, uncovered);
 }
 
 bool FigureDraw::lands_nowhere_in(const ChordSelection::Chord& chord, const PixelRect& rect) const {
@@ -402,15 +500,26 @@ bool FigureDraw::lands_nowhere_in(const ChordSelection::Chord& chord, const Pixe
     return pen_.hands_to_library(x1, y1, x2, y2) || !line_path::lands(x1, y1, x2, y2, rect);
 }
 
-void FigureDraw::check_unsettled(int m, const RimFilter::Pixel& p) const {
+void FigureDraw::check_passed_over(const Pixel& p, int from) {
 #ifndef NDEBUG
-    // A far pixel that settle_alone() left: no chord of the circle paints it.
-    for (long c = 0; c < selection_.pair_count(m); ++c) {
-        assert(lands_nowhere_in(selection_.pair_chord(m, c), {p.x, p.y, p.x, p.y}));
+    // No chord of the pairs from `from` on that lie within twice the slack of the pixel paints it:
+    // a slack too narrow by up to half shows here.
+    const double reach = std::hypot(p.x - figure_.center_x, p.y - figure_.center_y) +
+                         2.0 * selection_slack;
+    for (int m = from; m >= last_pair_ && check_budget_ > 0 && nearest_distance(m) <= reach;
+         --m) {
+        const long count = selection_.pair_count(m);
+        check_budget_ -= count;
+        for (long c = 0; c < count; ++c) {
+            const ChordSelection::Chord chord = selection_.pair_chord(m, c);
+            if (steps_.holds(chord.to - chord.from)) {
+                assert(lands_nowhere_in(chord, PixelRect::of(p)));
+            }
+        }
     }
 #else
-    (void)m;
     (void)p;
+    (void)from;
 #endif
 }
 

@@ -3,13 +3,13 @@
 #include "fast_draw/chord_selection.h"
 #include "fast_draw/covered_core.h"
 #include "fast_draw/figure_geometry.h"
-#include "fast_draw/rim_filter.h"
 #include "fast_draw/spread_order.h"
 #include "raster/chord_pen.h"
 #include "raster/coverage_mask.h"
 #include "raster/draw_counts.h"
 #include "raster/pixel_rect.h"
 
+#include <array>
 #include <optional>
 
 struct BITMAP;
@@ -21,9 +21,9 @@ ChordSelection::StepRange steps_that_can_land(const FigureGeometry& figure, BITM
 // One draw of the figure's white chords into a target: which chords to offer, in what order, which
 // to skip, and when to stop. See figure_draw.cpp for why it paints exactly what one library `line`
 // per chord paints. Make one per draw, on the stack, so that a frame allocates nothing: it holds the
-// draw's pen and coverage mask (some 78 KB), and its rim phase a rim filter (some 168 KB more; the
-// list of scattered pixels before it, 32 KB, is gone by then), so that a draw takes about 250 KB of
-// stack at most, well within the 8 MB a thread has.
+// draw's pen, coverage mask (some 45 KB) and table of the pairs' distances (12 KB), and its rim
+// phase a rim filter (some 135 KB more), so that a draw takes about 200 KB of stack at most, well
+// within the 8 MB a thread has.
 class FigureDraw {
 public:
     FigureDraw(const FigureGeometry& figure, BITMAP* target);
@@ -33,22 +33,18 @@ public:
     DrawCounts run();
 
 private:
-    // Where the whole-chord phase stopped, the coverage mask just built: the pair it was drawing,
-    // that pair's chords, and how far through them it had come.
-    struct Stop {
-        int m;
-        ChordSelection::Runs chords;
-        SpreadOrder order;
-    };
+    // The phases, in the order run() calls them. draw_whole_chords() returns, once the coverage
+    // mask is built, the nearest pair it did not write whole.
+    std::optional<int> draw_whole_chords();
+    void settle_bare(int from);
+    void draw_rim(int m);
 
-    // The phases, in the order run() calls them.
-    std::optional<Stop> draw_whole_chords();
-    void draw_uncovered(Stop stop);
-    void settle_scattered(int m);
-    bool settle_alone(int m, const RimFilter::Pixel& p);
-    void draw_pair_uncovered(int m, const ChordSelection::Runs& chords, SpreadOrder order);
-    void draw_rim(int m, const ChordSelection::Runs& chords);
-    bool settle(int m, const RimFilter::Pixel& p);
+    // Settling one bare pixel on its own (gather): painted by the first chord found to paint it
+    // among the pairs from `from` outward, or passed over where none can.
+    void settle(const Pixel& p, int from);
+    bool settle_in_pair(const Pixel& p, int m, const ChordSelection::Disc& near, long first,
+                        long end, bool& untested);
+    void pass_over(const Pixel& p, int from);
 
     int n() const { return figure_.vertex_count; }
     // A chord's endpoints: its two vertices.
@@ -58,15 +54,24 @@ private:
         int x2;
         int y2;
     };
-    Ends ends(const ChordSelection::Chord& chord) const {
-        return {figure_.x[chord.from], figure_.y[chord.from], figure_.x[chord.to],
-                figure_.y[chord.to]};
+    Ends ends(int from, int to) const {
+        return {figure_.x[from], figure_.y[from], figure_.x[to], figure_.y[to]};
     }
-    // The pairs from the one nearest a diameter outward, while one can land.
+    Ends ends(const ChordSelection::Chord& chord) const { return ends(chord.from, chord.to); }
+    // The pairs from the one nearest a diameter outward, while one can land: m from first_pair()
+    // down to last_pair_.
     int first_pair() const { return n() / 2; }
     bool pair_can_land(int m) const { return m >= steps_.first || n() - m <= steps_.last; }
-    // The least ideal distance from the centre of the pair's chords, and the greatest.
-    double nearest_distance(int m) const;
+    // The ideal distances from the centre of a pair's chords: each step's, signed
+    // (ChordSelection::distance), and the nearer of the two.
+    struct PairDistances {
+        double of_step;
+        double of_partner;
+        double nearest;
+    };
+    PairDistances distances_of(int m) const;
+    PairDistances pair_distances(int m) const;
+    double nearest_distance(int m) const { return distances_of(m).nearest; }
     double farthest_distance(int m) const;
     // The pair's chords that may paint a pixel of `rect`.
     ChordSelection::Runs chords_crossing(int m, const PixelRect& rect) const;
@@ -76,12 +81,13 @@ private:
     // Whether a probe is due, and its outcome: the coverage mask built.
     bool probe_due() const { return pen_.counts().pixels_written >= next_probe_; }
     bool probe();
-    // A chord written where it crosses uncovered tiles within what is uncovered.
-    void write_uncovered(const ChordSelection::Chord& chord);
+    bool settling_pays(int bare_points);
+    // A chord written where it crosses uncovered tiles.
+    void write_uncovered(const ChordSelection::Chord& chord, const PixelRect& uncovered);
 
     // The test builds' checks of what the draw passes over.
     void check_dropped(int m, const ChordSelection::Runs& chords, const PixelRect& rect) const;
-    void check_unsettled(int m, const RimFilter::Pixel& p) const;
+    void check_passed_over(const Pixel& p, int from);
     bool lands_nowhere_in(const ChordSelection::Chord& chord, const PixelRect& rect) const;
 
     FigureGeometry figure_;
@@ -91,13 +97,20 @@ private:
     ChordSelection selection_;
     ChordPen pen_;
     CoverageMask coverage_;
-    // Holds every uncovered tile once the coverage is built.
-    PixelRect uncovered_;
     // The disc round an odd figure's hole, which no chord paints: probes pass over it.
     CoverageMask::Disc hole_;
     CoveredCore core_;
+    std::optional<long> chords_to_offer_;
     long next_probe_;
     long probe_every_;
+    int last_pair_;
+    // distances_of() the pairs from first_pair() on, as many as it holds: a settled pixel looks up
+    // a few, where working them out would take a cosine each.
+    static constexpr int pairs_held = 512;
+    std::array<PairDistances, pairs_held> pairs_;
+    int pairs_known_ = 0;
+    // What the check builds have left to spend on checking pixels passed over, in chords.
+    long check_budget_;
     // What the draw itself did; run() adds the pen's part.
     DrawCounts counts_;
 };

@@ -25,7 +25,7 @@ double fraction_of_turn(double angle) {
 }  // namespace
 
 RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, double nearest,
-                     double far, double shortest, double first_normal, double angle_step)
+                     double shortest, double first_normal, double angle_step)
     : center_x_(center_x),
       center_y_(center_y),
       first_normal_(fraction_of_turn(first_normal) * turn),
@@ -45,27 +45,11 @@ RimFilter::RimFilter(const CoverageMask& coverage, int center_x, int center_y, d
         pixels_[static_cast<unsigned>(count_++)] = {x, y, static_cast<float>(distance), bucket};
         farthest = std::max(farthest, distance);
     };
-    const auto distance_of = [&](int x, int y) { return std::hypot(x - center_x, y - center_y); };
-    // Each pixel's side of `far` is decided here, by this one comparison: a pixel is either handed
-    // back or kept, never neither.
-    bool far_overflow = false;
     coverage.for_each_uncovered_pixel([&](int x, int y) {
-        const double distance = distance_of(x, y);
-        if (distance < innermost) {
-            return;
+        const double distance = std::hypot(x - center_x, y - center_y);
+        if (distance >= innermost) {
+            keep(x, y, distance);
         }
-        if (distance >= far && !far_overflow) {
-            if (far_count_ < far_capacity) {
-                far_[static_cast<unsigned>(far_count_++)] = {x, y};
-                return;
-            }
-            far_overflow = true;
-            for (const Pixel& p : far_pixels()) {
-                keep(p.x, p.y, distance_of(p.x, p.y));
-            }
-            far_count_ = 0;
-        }
-        keep(x, y, distance);
     });
     // The chords' own normals stray from their ideal ones by the truncation of their vertices,
     // less than sqrt(2) each across a chord at least `shortest` long, and by the rounding of the

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 
 class CoverageMask;
 
@@ -28,9 +27,9 @@ class CoverageMask;
 // p . u < 0 and no bound of the filter's holds.
 //
 // Far from the rim an uncovered pixel is crossed by few chords, yet left to the filter it would let
-// through most chords that point its way: the filter hands such pixels back to its caller instead.
+// through most chords that point its way: its caller settles such pixels before it makes one.
 //
-// Fixed arrays (about 160 KB): make one on the stack per rim.
+// Fixed arrays (about 135 KB): make one on the stack per rim.
 class RimFilter {
 public:
     // Whether the filter can save more than it costs on a circle of this many chords. Its own
@@ -41,34 +40,21 @@ public:
     // Whether its premise holds for chords none nearer the centre than `nearest`.
     static bool holds_for(double nearest) { return nearest > 0.5; }
 
-    struct Pixel {
-        int x;
-        int y;
-    };
-    // The pixels handed back when there are no more than this; beyond, the filter keeps them all.
-    static constexpr int far_capacity = 4096;
-
     // The uncovered pixels of the mask, for the chords of one circle: chord c's ideal normal points
     // at first_normal + c angle_step; no chord lies nearer the centre than `nearest` (for which
-    // holds_for() is true), or is shorter than `shortest`. The pixels `far` or more from the centre
-    // are handed back (far_pixels()), up to far_capacity of them; with more, the filter keeps them.
-    RimFilter(const CoverageMask& coverage, int center_x, int center_y, double nearest, double far,
+    // holds_for() is true), or is shorter than `shortest`. With more pixels than the filter holds,
+    // it lets every chord through.
+    RimFilter(const CoverageMask& coverage, int center_x, int center_y, double nearest,
               double shortest, double first_normal, double angle_step);
     RimFilter(const RimFilter&) = delete;
     RimFilter& operator=(const RimFilter&) = delete;
-
-    // The uncovered pixels from `far` out that the filter leaves to its caller, as the mask held
-    // them when the filter was made.
-    std::span<const Pixel> far_pixels() const {
-        return {far_.data(), static_cast<std::size_t>(far_count_)};
-    }
 
     // Forgets the pixels painted since the filter was made or last refreshed: until then it keeps
     // them, which only lets more chords through.
     void refresh(const CoverageMask& coverage);
 
-    // Whether chord c, from (x1, y1) to (x2, y2), may paint an uncovered pixel other than those
-    // handed back: never false where it can. Chords taken in the order of their normals share the
+    // Whether chord c, from (x1, y1) to (x2, y2), may paint an uncovered pixel: never false where
+    // it can. Chords taken in the order of their normals share the
     // work of a bucket.
     bool may_paint(long c, int x1, int y1, int x2, int y2) {
         if (overflow_) {
@@ -121,8 +107,6 @@ private:
     bool overflow_ = false;
     std::array<Kept, capacity> pixels_;
     int count_ = 0;
-    std::array<Pixel, far_capacity> far_;
-    int far_count_ = 0;
     // The farthest uncovered pixel of each bucket, laid out from `spread_` buckets before the
     // first to `spread_` past the last, round the turn; -1 where there is none.
     std::array<float, 2 * buckets> farthest_;

@@ -432,3 +432,21 @@ void ChordPen::line(int x1, int y1, int x2, int y2, CoverageMask& coverage,
                                              XMajor ? clip_.bottom : clip_.right, counts_);
     });
 }
+
+void ChordPen::dot(const Pixel& p, CoverageMask& coverage) {
+    assert(bytes_per_pixel_ != 0 && clip_.holds(p.x, p.y));
+    with_pixel_bytes(bytes_per_pixel_, [&]<int Bytes>() {
+        PixelStore<Bytes>::store(target_->line[p.y] + static_cast<std::ptrdiff_t>(p.x) * Bytes,
+                                 value_);
+    });
+    ++counts_.pixels_written;
+    coverage.cover(p.x, p.y);
+}
+
+bool ChordPen::holds(const Pixel& p) const {
+    assert(bytes_per_pixel_ != 0 && clip_.holds(p.x, p.y));
+    return with_pixel_bytes(bytes_per_pixel_, [&]<int Bytes>() {
+        return PixelStore<Bytes>::load(target_->line[p.y] +
+                                       static_cast<std::ptrdiff_t>(p.x) * Bytes) == value_;
+    });
+}

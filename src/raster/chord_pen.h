@@ -42,6 +42,13 @@ public:
     // pixel in a covered tile already holds what the first overload would store there.
     void line(int x1, int y1, int x2, int y2, CoverageMask& coverage, const PixelRect& uncovered);
 
+    // Stores the colour in one pixel of the clip rectangle, and covers it in the coverage mask
+    // (built as for the overload above): what one chord that is known to paint it stores there.
+    // Only for a pen that writes its pixels itself (bytes_per_pixel() != 0).
+    void dot(const Pixel& p, CoverageMask& coverage);
+    // Whether a pixel of the clip rectangle holds the colour; the same pens only.
+    bool holds(const Pixel& p) const;
+
     // Whether any pixel of the path lands in the clip rectangle (always true for a segment that the
     // pen hands to the library).
     bool lands(int x1, int y1, int x2, int y2) const;

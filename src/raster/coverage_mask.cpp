@@ -1,7 +1,5 @@
 #include "raster/coverage_mask.h"
 
-#include "raster/line_path.h"
-
 #include "raster/pixel_store.h"
 
 #include <allegro.h>
@@ -55,13 +53,15 @@ void mask_rows(BITMAP* target, int left, int top, int right, int bottom, long ti
 }
 
 template <int Bytes>
-bool grid_holds(BITMAP* target, const PixelRect& rect, std::uint32_t value,
-                const CoverageMask::Disc& left_out) {
+int grid_bare(BITMAP* target, const PixelRect& rect, std::uint32_t value,
+              const CoverageMask::Disc& left_out, int at_most) {
     // A grid of this many points across and down.
     constexpr int across = 32;
     constexpr int down = 24;
+    static_assert(across * down == CoverageMask::probe_points);
     const long width = rect.right - rect.left + 1L;
     const long height = rect.bottom - rect.top + 1L;
+    int bare = 0;
     for (int j = 0; j < down; ++j) {
         const int y = rect.top + static_cast<int>(height * (2 * j + 1) / (2 * down));
         for (int i = 0; i < across; ++i) {
@@ -70,20 +70,21 @@ bool grid_holds(BITMAP* target, const PixelRect& rect, std::uint32_t value,
                 continue;
             }
             if (PixelStore<Bytes>::load(target->line[y] + static_cast<std::ptrdiff_t>(x) * Bytes) !=
-                value) {
-                return false;
+                    value &&
+                ++bare > at_most) {
+                return bare;
             }
         }
     }
-    return true;
+    return bare;
 }
 
 }  // namespace
 
-bool CoverageMask::looks_covered(BITMAP* target, const PixelRect& rect, int bytes,
-                                 std::uint32_t value, const Disc& left_out) {
+int CoverageMask::bare_points(BITMAP* target, const PixelRect& rect, int bytes,
+                              std::uint32_t value, const Disc& left_out, int at_most) {
     return with_pixel_bytes(bytes, [&]<int Bytes>() {
-        return grid_holds<Bytes>(target, rect, value, left_out);
+        return grid_bare<Bytes>(target, rect, value, left_out, at_most);
     });
 }
 
@@ -121,13 +122,10 @@ void CoverageMask::build(BITMAP* target, const PixelRect& rect, int bytes, std::
             }
         }
     }
-    uncovered_block_count_ = 0;
-    for (int block = 0; block < blocks; ++block) {
-        if (uncovered_in_block_[static_cast<std::size_t>(block)] != 0) {
-            place_in_list_[static_cast<std::size_t>(block)] = uncovered_block_count_;
-            uncovered_blocks_[static_cast<std::size_t>(uncovered_block_count_++)] = block;
-        }
-    }
+    block_rows_ = static_cast<int>(blocks_across(tile_rows));
+    uncovered_block_count_ = static_cast<int>(
+        std::count_if(uncovered_in_block_.begin(), uncovered_in_block_.begin() + blocks,
+                      [](std::int32_t tiles) { return tiles != 0; }));
 }
 
 void CoverageMask::close(int tile) {
@@ -137,11 +135,7 @@ void CoverageMask::close(int tile) {
                                                 tx / tiles_per_block_side);
     --uncovered_tiles_;
     if (--uncovered_in_block_[block] == 0) {
-        // Swapped out of the list by its last entry.
-        const int place = place_in_list_[block];
-        const int last = uncovered_blocks_[static_cast<std::size_t>(--uncovered_block_count_)];
-        uncovered_blocks_[static_cast<std::size_t>(place)] = last;
-        place_in_list_[static_cast<std::size_t>(last)] = place;
+        --uncovered_block_count_;
     }
 }
 
@@ -156,20 +150,10 @@ PixelRect CoverageMask::block_rect(int block) const {
 
 PixelRect CoverageMask::uncovered_bounds() const {
     PixelRect bounds{right_ + 1, bottom_ + 1, grid_.left - 1, grid_.top - 1};
-    for_each_uncovered_tile([&](int x, int y, std::uint64_t) {
+    for_each_uncovered_tile([&](int x, int y, int) {
         bounds = {std::min(bounds.left, x), std::min(bounds.top, y),
                 std::max(bounds.right, std::min(x + tile_size - 1, right_)),
                 std::max(bounds.bottom, std::min(y + tile_size - 1, bottom_))};
     });
     return bounds;
-}
-
-bool CoverageMask::near_uncovered_block(int x1, int y1, int x2, int y2) const {
-    for (int b = 0; b < uncovered_block_count_; ++b) {
-        if (line_path::may_reach(x1, y1, x2, y2,
-                                 block_rect(uncovered_blocks_[static_cast<std::size_t>(b)]))) {
-            return true;
-        }
-    }
-    return false;
 }

@@ -11,7 +11,7 @@ struct BITMAP;
 
 // A coverage mask: which pixels of a clip rectangle do not hold a given value yet, one bit each, in
 // tiles of 8 x 8 pixels (one 64-bit word a tile), with a count of the uncovered tiles of each block
-// of 8 x 8 tiles and a list of the uncovered blocks. A draw whose every stroke stores that same
+// of 8 x 8 tiles. A draw whose every stroke stores that same
 // value can pass over a block or a tile that is covered (nothing there can change any more), and
 // can stop altogether once no tile is uncovered. The bits are few enough to stay in the processor's
 // caches: the bitmap is read once, when they are built, and never again.
@@ -38,11 +38,13 @@ public:
         int y;
         double radius;
     };
-    // The probe: whether every point of a grid of 32 x 24 points spread over the memory bitmap's
-    // rectangle holds `value` (`bytes` bytes a pixel), but for those inside the disc. Cheap, and
-    // only a hint: what the mask records is read from every pixel by build().
-    static bool looks_covered(BITMAP* target, const PixelRect& rect, int bytes, std::uint32_t value,
-                              const Disc& left_out);
+    // The probe: how many points of a grid of 32 x 24 points spread over the memory bitmap's
+    // rectangle do not hold `value` (`bytes` bytes a pixel), but for those inside the disc; it
+    // stops counting past `at_most`, and then says at_most + 1. Cheap, and only a hint: what the
+    // mask records is read from every pixel by build().
+    static constexpr int probe_points = 32 * 24;
+    static int bare_points(BITMAP* target, const PixelRect& rect, int bytes, std::uint32_t value,
+                           const Disc& left_out, int at_most);
 
     // Sets the bit of every pixel of the memory bitmap's rectangle (which must fit) whose `bytes`
     // bytes do not hold `value`. Reads every one of them once.
@@ -55,15 +57,25 @@ public:
     // The bounds of the uncovered tiles (inclusive, within the rectangle); empty when there are
     // none.
     PixelRect uncovered_bounds() const;
-    // Whether a pixel of the library's path from (x1, y1) to (x2, y2) may land in an uncovered
-    // block: never false where one does. It looks at each uncovered block in turn.
-    bool near_uncovered_block(int x1, int y1, int x2, int y2) const;
     int uncovered_blocks() const { return uncovered_block_count_; }
-    // Hands visit(x, y) every pixel still to paint.
+    // Hands visit(x, y) every pixel still to paint, row of tiles by row of tiles. `visit` may cover
+    // pixels (its own among them): each pixel is handed over only while it is still to paint.
+    template <class Visit>
+    void for_each_uncovered_pixel(Visit visit) {
+        for_each_uncovered_tile([&](int left, int top, int tile) {
+            // Read again after every visit, which may have covered pixels further on.
+            for (std::uint64_t bits = uncovered_bits(tile); bits != 0;) {
+                const int bit = std::countr_zero(bits);
+                visit(left + (bit & (tile_size - 1)), top + (bit >> tile_shift));
+                bits = uncovered_bits(tile) & ~((std::uint64_t{2} << bit) - 1);
+            }
+        });
+    }
+    // The same, for a mask that the visit leaves as it is.
     template <class Visit>
     void for_each_uncovered_pixel(Visit visit) const {
-        for_each_uncovered_tile([&](int left, int top, std::uint64_t bits) {
-            for (; bits != 0; bits &= bits - 1) {
+        for_each_uncovered_tile([&](int left, int top, int tile) {
+            for (std::uint64_t bits = uncovered_bits(tile); bits != 0; bits &= bits - 1) {
                 const int bit = std::countr_zero(bits);
                 visit(left + (bit & (tile_size - 1)), top + (bit >> tile_shift));
             }
@@ -100,9 +112,9 @@ public:
     bool block_uncovered(int block) const {
         return uncovered_in_block_[static_cast<unsigned>(block)] != 0;
     }
-    // Drops a pixel of the rectangle that no stroke still to come can paint: nothing is left to
-    // do there.
-    void pass_over(int x, int y) {
+    // Records a pixel of the rectangle as needing nothing more: it was painted, or no stroke still
+    // to come can paint it (passed over).
+    void cover(int x, int y) {
         const int tile = grid_.tile_at(x, y);
         keep(tile, uncovered_bits(tile) & ~(std::uint64_t{1} << bit_in_tile(x, y)));
     }
@@ -116,16 +128,21 @@ public:
     }
 
 private:
-    // Hands visit(left, top, uncovered_bits) every uncovered tile: its top left pixel and its bits.
+    // Hands visit(left, top, tile) every tile with pixels still to paint when it comes to it: its
+    // top left pixel and its index, block by block in rows.
     template <class Visit>
     void for_each_uncovered_tile(Visit visit) const {
-        for (int b = 0; b < uncovered_block_count_; ++b) {
-            const PixelRect r = block_rect(uncovered_blocks_[static_cast<unsigned>(b)]);
+        const int blocks = grid_.blocks_per_row * block_rows_;
+        for (int block = 0; block < blocks; ++block) {
+            if (!block_uncovered(block)) {
+                continue;
+            }
+            const PixelRect r = block_rect(block);
             for (int top = r.top; top <= r.bottom; top += tile_size) {
                 for (int left = r.left; left <= r.right; left += tile_size) {
-                    const std::uint64_t bits = uncovered_bits(grid_.tile_at(left, top));
-                    if (bits != 0) {
-                        visit(left, top, bits);
+                    const int tile = grid_.tile_at(left, top);
+                    if (uncovered_bits(tile) != 0) {
+                        visit(left, top, tile);
                     }
                 }
             }
@@ -146,10 +163,8 @@ private:
 
     std::array<std::uint64_t, tile_capacity> uncovered_;
     std::array<std::int32_t, block_capacity> uncovered_in_block_;
-    // The uncovered blocks, in no particular order, and where each block stands in that list.
-    std::array<std::int32_t, block_capacity> uncovered_blocks_;
-    std::array<std::int32_t, block_capacity> place_in_list_;
     int uncovered_block_count_ = 0;
+    int block_rows_ = 0;
     long uncovered_tiles_ = 0;
     Grid grid_{0, 0, 0, 0};
     int right_ = 0;

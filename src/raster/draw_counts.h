@@ -11,7 +11,8 @@ struct DrawCounts {
     long tile_stretches = 0;   // stretches of an uncovered tile walked
     long probes = 0;           // looks at whether the target is covered
     long coverage_builds = 0;  // coverage masks built
-    long pixels_settled = 0;   // uncovered pixels settled one at a time, against the chords near
+    long pixels_settled = 0;   // uncovered pixels painted one at a time, by a chord near them
+    long pixels_passed_over = 0;  // uncovered pixels no chord still to come can paint
     long chords_tested = 0;    // chords tested against one such pixel
 
     DrawCounts& operator+=(const DrawCounts& other) {
@@ -23,6 +24,7 @@ struct DrawCounts {
         probes += other.probes;
         coverage_builds += other.coverage_builds;
         pixels_settled += other.pixels_settled;
+        pixels_passed_over += other.pixels_passed_over;
         chords_tested += other.chords_tested;
         return *this;
     }

@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+// One pixel, by its column and row.
+struct Pixel {
+    int x;
+    int y;
+
+    bool operator==(const Pixel&) const = default;
+};
+
 // A rectangle of pixels, inclusive on every side; empty when right < left or bottom < top.
 struct PixelRect {
     int left;
@@ -18,6 +26,7 @@ struct PixelRect {
         return empty() || (left >= outer.left && top >= outer.top && right <= outer.right &&
                            bottom <= outer.bottom);
     }
+    static PixelRect of(const Pixel& p) { return {p.x, p.y, p.x, p.y}; }
     PixelRect intersection(const PixelRect& other) const {
         return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
                 std::min(bottom, other.bottom)};
