@@ -4,9 +4,11 @@
 // most of them crossing the window) written whole by one pen into a 640 x 480 memory bitmap, with
 // nothing covered ("whole") or round a covered rectangle in the middle ("covered"); or the figure's
 // own draw ("draw"), whose pixels are nearly all written whole at these counts, or its draw at the
-// top of that pulse ("top"). Prints what the pen or the draw counted. Needs no display.
+// top of that pulse ("top"). Prints what the pen or the draw counted; "hash" prints instead a hash
+// of the target after the draw, at the bottom and at the top, for comparing two builds' pixels.
+// Needs no display.
 //
-//   polypulse_chord_pen_cost [whole|covered|draw|top|all [depth [n ...]]]    (all 32 523 1000)
+//   polypulse_chord_pen_cost [whole|covered|draw|top|hash|all [depth [n ...]]]    (all 32 523 1000)
 //
 // The instructions of the whole-chord writes alone, divided by the pixels printed:
 //
@@ -55,6 +57,18 @@ DrawCounts write_whole_chords(const PulsingPolygon& polygon, BITMAP* target,
     return pen.counts();
 }
 
+// FNV-1a over every pixel's value, row by row.
+unsigned long long hash_of(BITMAP* target) {
+    unsigned long long hash = 1469598103934665603ull;
+    for (int y = 0; y < target->h; ++y) {
+        for (int x = 0; x < target->w; ++x) {
+            hash ^= static_cast<unsigned>(getpixel(target, x, y));
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
 void print(const char* what, int n, const DrawCounts& c) {
     std::printf("n %5d  %-28s lines %8ld  pixels %10ld  pixels a line %6.1f\n", n, what,
                 c.lines_walked, c.pixels_written,
@@ -98,6 +112,16 @@ int main(int argc, char** argv) {
             clear_bitmap(target.get());
             print("round a covered middle", n,
                   write_whole_chords(run.polygon, target.get(), middle));
+        }
+        if (mode == "hash") {
+            for (const bool top : {false, true}) {
+                run.advance_to(n, top);
+                clear_bitmap(target.get());
+                run.polygon.draw(target.get());
+                std::printf("n %5d  %s  depth %d  hash %016llx\n", n, top ? "top   " : "bottom", depth,
+                            hash_of(target.get()));
+            }
+            continue;
         }
         if (mode != "draw" && mode != "top" && mode != "all") {
             continue;

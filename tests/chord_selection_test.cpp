@@ -98,6 +98,53 @@ void expect_every_landing_chord_selected(const NamedFigure& f, std::uint64_t see
     }
 }
 
+// The slack every selection rests on (ChordSelection::path_slack), against the library's own
+// `line`: short chords between ideal points in every direction, their ends truncated toward zero
+// as a figure's vertices are, each pixel they paint measured from the ideal line. None may lie
+// beyond the bound, and the farthest must come near it (1.67 of 1.80 here): a slack a tenth
+// narrower would lose pixels.
+TEST(ChordSelectionTest, PathSlackBoundsEveryPixelOfATruncatedChordAndIsNearlyReached) {
+    const ColourDepthScope depth(8);
+    constexpr int size = 64;
+    constexpr int origin = size / 2;
+    const UniqueBitmap target{create_bitmap(size, size)};
+    ASSERT_NE(target, nullptr);
+    clear_bitmap(target.get());
+    std::mt19937_64 numbers(0x51ac'4b0d);
+    std::uniform_real_distribution<double> place(-4.0, 4.0);
+    std::uniform_real_distribution<double> turn(0.0, 2.0 * std::numbers::pi);
+    std::uniform_real_distribution<double> length(2.0, 20.0);
+    double farthest = 0.0;
+    for (int i = 0; i < 400'000; ++i) {
+        const double ax = place(numbers);
+        const double ay = place(numbers);
+        const double direction = turn(numbers);
+        const double l = length(numbers);
+        const double bx = ax + l * std::cos(direction);
+        const double by = ay + l * std::sin(direction);
+        const double nx = -std::sin(direction);
+        const double ny = std::cos(direction);
+        const double c = nx * ax + ny * ay;
+        // Truncated toward zero, as a vertex is.
+        const int x1 = static_cast<int>(ax);
+        const int y1 = static_cast<int>(ay);
+        const int x2 = static_cast<int>(bx);
+        const int y2 = static_cast<int>(by);
+        line(target.get(), origin + x1, origin + y1, origin + x2, origin + y2, 1);
+        for (int y = origin + std::min(y1, y2); y <= origin + std::max(y1, y2); ++y) {
+            for (int x = origin + std::min(x1, x2); x <= origin + std::max(x1, x2); ++x) {
+                if (target->line[y][x] != 0) {
+                    target->line[y][x] = 0;
+                    farthest = std::max(farthest, std::abs(nx * (x - origin) + ny * (y - origin) - c));
+                }
+            }
+        }
+    }
+    const double bound = ChordSelection::path_slack - ChordSelection::rounding_slack;
+    EXPECT_LT(farthest, bound);
+    EXPECT_GT(farthest, 0.9 * bound);
+}
+
 // The program's frames, small and late, and two figures whose steps lie about a pixel apart near
 // their centre, so that a rectangle sees the tangents of many steps at once.
 TEST(ChordSelectionTest, HoldsEveryChordThatLands) {

@@ -13,10 +13,12 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -204,6 +206,48 @@ TEST_P(CoverageMaskTest, PassingOverDropsOnlyThatPixel) {
     EXPECT_TRUE(mask.uncovered_bounds().empty());
 }
 
+// The gather visits every bare pixel once while it covers pixels as it goes: its own, and some
+// further on, which it must then not be handed. The pixels of a tile, of tiles side by side and of
+// two blocks, with every third one covered ahead by the visit before it.
+TEST_P(CoverageMaskTest, VisitsEachBarePixelWhileTheVisitCoversPixels) {
+    const ColourDepthScope depth(GetParam());
+    const int white = makecol(255, 255, 255);
+    const ClipRect clip{3, 5, 150, 110};
+    std::mt19937_64 numbers(base_seed);
+    cover(white, 1 << 30, numbers, clip);
+    std::vector<std::pair<int, int>> bare;
+    for (int x = 16; x < 40; ++x) {
+        bare.emplace_back(x, 30);
+    }
+    for (int y = 20; y < 30; ++y) {
+        bare.emplace_back(140, y);
+    }
+    for (const auto& [x, y] : bare) {
+        putpixel(pen_bitmap_.get(), x, y, makecol(40, 200, 90));
+    }
+    ChordPen pen(pen_bitmap_.get(), white);
+    CoverageMask mask;
+    build(mask, pen);
+    std::vector<std::pair<int, int>> visited;
+    std::vector<std::pair<int, int>> covered_ahead;
+    mask.for_each_uncovered_pixel([&](int x, int y) {
+        EXPECT_TRUE(mask.uncovered(x, y)) << x << ", " << y;
+        visited.emplace_back(x, y);
+        mask.cover(x, y);
+        // The next pixel of the row or the column, every third visit.
+        const std::pair<int, int> ahead = x == 140 ? std::pair{x, y + 1} : std::pair{x + 1, y};
+        if (visited.size() % 3 == 0 && mask.uncovered(ahead.first, ahead.second)) {
+            mask.cover(ahead.first, ahead.second);
+            covered_ahead.push_back(ahead);
+        }
+    });
+    EXPECT_TRUE(mask.done());
+    EXPECT_EQ(visited.size() + covered_ahead.size(), bare.size());
+    for (const auto& p : covered_ahead) {
+        EXPECT_EQ(std::count(visited.begin(), visited.end(), p), 0);
+    }
+}
+
 // The probe looks at a grid of 32 x 24 points of the rectangle: one bare point among them is
 // enough to say no, but for a point inside the disc left out, and bare pixels between the points
 // go unseen (the mask, built from every pixel, is what the draw trusts).
@@ -242,6 +286,18 @@ TEST_P(CoverageMaskTest, ProbeSeesTheGridButTheDiscLeftOut) {
                                             pen.value(), c.left_out, 0) == 0,
                   c.covered)
             << c.name;
+    }
+    // It counts the bare points, up to one past what it is asked to count.
+    cover(white, 1 << 30, numbers, whole);
+    for (const int i : {0, 5, 17}) {
+        putpixel(pen_bitmap_.get(), width * (2 * i + 1) / 64, grid_y, other);
+    }
+    const ChordPen pen(pen_bitmap_.get(), white);
+    for (const auto& [at_most, counted] : {std::pair{8, 3}, std::pair{3, 3}, std::pair{1, 2}}) {
+        EXPECT_EQ(CoverageMask::bare_points(pen_bitmap_.get(), pen.clip(), pen.bytes_per_pixel(),
+                                            pen.value(), nowhere, at_most),
+                  counted)
+            << "at most " << at_most;
     }
 }
 

@@ -4,8 +4,9 @@
 // in, the tile stretches walked, the probes and the coverage masks built stay within bounds set by
 // the window, not by the vertex count, but for the one circle of chords that an odd figure's hole
 // makes the draw visit whole. Each bound follows from the design; a draw that loses the selection
-// of chords, their spread order, the early out, the coverage mask, the probe schedule, the writing
-// of whole runs or the settling of scattered pixels one by one breaks one of them.
+// of chords, their spread order, the interleaving of the pairs, the early out, the coverage mask,
+// the probe schedule and its adaptive stop, the writing of whole runs, the gather of the bare
+// pixels one by one or the rim's chord-by-chord look breaks one of them.
 #include "chord_comparison.h"
 #include "program_scene.h"
 #include "raster/coverage_mask.h"
@@ -20,12 +21,13 @@
 namespace {
 
 // Covering the window takes a number of chords that its size sets: some thousands, whatever n is.
-// The pixels the pairs' moire leaves bare by then are settled one by one, each against the chords
-// near it, rather than by offering the chords of the pairs still to come: those took up to 10 300
-// chords on these rows (1001 vertices) and 9 200 at 1000, where 7 100 (523) is now the most.
-constexpr long chords_to_cover = 7'500;
+// The pixels left bare by then are settled one by one, each against the chords near it, rather
+// than by offering the chords of the pairs still to come: 4 200 chords at most on these rows
+// (1000 vertices, the top of the pulse); 7 100 (523) before the pairs were interleaved.
+constexpr long chords_to_cover = 5'000;
 // A pixel settled on its own is tested against the chords of each pair that pass near it, from
-// the middle of their runs outward: a dozen or two (about 18 at most on these rows).
+// the one through it outward: one to a few, and every candidate of the pairs that reach a pixel
+// that none paints (at most 30 a pixel on these rows, the rim's pixels among them).
 constexpr long chords_tested_per_pixel = 64;
 // A chord's path crosses the few uncovered tiles of the rim of an odd figure's hole, or of what is
 // uncovered, a few stretches at a time.
@@ -43,6 +45,9 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
     const Target targets[] = {{"640 x 480", 640, 480}, {"800 x 600", 800, 600},
                               {"1024 x 512", 1024, 512}};
     ProgramRun run;
+    // The rows whose mask was built while the probe still saw bare points, where settling them
+    // costs less than the chords left (1001 and 3153 among them).
+    int built_with_bare_points = 0;
     for (int n : {10, 100, 523, 1000, 1001, 3152, 6107, 6108, 24000, 24001, 96000, 96001}) {
         for (const bool top : {false, true}) {
             run.advance_to(n, top);
@@ -91,17 +96,33 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 if (vertices % 2 == 1 && vertices > 10'000) {
                     EXPECT_LE(counts.lines_walked, chords_to_cover + vertices / 16);
                 }
-                EXPECT_LE(counts.chords_tested, chords_tested_per_pixel * counts.pixels_settled);
+                EXPECT_LE(counts.chords_tested,
+                          chords_tested_per_pixel *
+                              (counts.pixels_settled + counts.pixels_passed_over));
+                if (counts.coverage_builds == 1) {
+                    // Whatever the mask holds is gathered: most painted, the rest passed over (at
+                    // odd counts, the hole, at once).
+                    EXPECT_GT(counts.pixels_settled, 0);
+                    if (vertices % 2 == 1) {
+                        EXPECT_GT(counts.pixels_passed_over, 0);
+                    }
+                    built_with_bare_points += counts.bare_points_at_build > 0;
+                }
+                // Late odd counts: the band round the hole looked at chord by chord, once.
+                if (vertices % 2 == 1 && vertices > 10'000) {
+                    EXPECT_EQ(counts.rim_walks, 1);
+                }
                 EXPECT_LE(counts.tile_stretches, tile_stretches_per_chord * counts.chords_offered);
                 EXPECT_LE(counts.pixels_written,
                           windows_before_coverage * area +
                               CoverageMask::tile_size * counts.tile_stretches);
-                // From 1000 vertices on, the whole chords pass over the covered core, which
-                // holds the window's middle long before the rest is covered: without it they
-                // write up to 8.8 windows on these rows, with it up to 6.6 (1000, top), and 7
-                // leaves that a margin of a probe's interval and a little more.
-                if (vertices >= 1000) {
-                    EXPECT_LE(counts.pixels_written, 7 * area);
+                // From 523 vertices on, the whole chords pass over the covered core, which holds
+                // the window's middle long before the rest is covered, and the pairs after the
+                // nearest are interleaved: they write up to 5.3 windows on these rows (523, top);
+                // one pair after another, 9.3 (523, bottom). 6 leaves that a margin of a probe's
+                // interval and a little more.
+                if (vertices >= 523) {
+                    EXPECT_LE(counts.pixels_written, 6 * area);
                 }
                 // Whole chords are written run by run, a row's, a column's or a diagonal's pixels
                 // at once: about four pixels a run over the program's spread of directions
@@ -117,6 +138,7 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
             }
         }
     }
+    EXPECT_GT(built_with_bare_points, 0);
 }
 
 }  // namespace

@@ -282,6 +282,7 @@ void FigureDraw::draw_rim(int m) {
         2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;
     RimFilter rim(coverage_, figure_.center_x, figure_.center_y, nearest, shortest,
                   selection_.pair_normal(m, 0), figure_.angle_step);
+    ++counts_.rim_walks;
     // Painted pixels are forgotten this often, when any were: the filter keeps too many until
     // then.
     const long refresh_every = std::max(64L, count / 128);
@@ -466,6 +467,7 @@ bool FigureDraw::probe() {
     }
     coverage_.build(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value());
     ++counts_.coverage_builds;
+    counts_.bare_points_at_build = bare;
     return true;
 }
 

@@ -14,6 +14,8 @@ struct DrawCounts {
     long pixels_settled = 0;   // uncovered pixels painted one at a time, by a chord near them
     long pixels_passed_over = 0;  // uncovered pixels no chord still to come can paint
     long chords_tested = 0;    // chords tested against one such pixel
+    long bare_points_at_build = 0;  // bare points the probe saw when the mask was built
+    long rim_walks = 0;        // circles of chords looked at chord by chord round an odd hole
 
     DrawCounts& operator+=(const DrawCounts& other) {
         chords_offered += other.chords_offered;
@@ -26,6 +28,8 @@ struct DrawCounts {
         pixels_settled += other.pixels_settled;
         pixels_passed_over += other.pixels_passed_over;
         chords_tested += other.chords_tested;
+        bare_points_at_build += other.bare_points_at_build;
+        rim_walks += other.rim_walks;
         return *this;
     }
 };
