@@ -210,6 +210,9 @@ std::optional<int> FigureDraw::draw_whole_chords() {
             for (int k = 0; k < count; ++k) {
                 const ChordSelection::Runs& chords = runs[static_cast<unsigned>(k)];
                 const long c = chords.chords();
+                // With c above 2^bits some places would be skipped: in the XOR mode, where the
+                // library draws every chord and no mask is built, a chord never drawn.
+                assert(c <= (1L << bits));
                 const long place = (q * c) >> bits;
                 if (c == 0 || (q != 0 && (((q - 1) * c) >> bits) == place)) {
                     continue;
@@ -227,9 +230,9 @@ std::optional<int> FigureDraw::draw_whole_chords() {
 void FigureDraw::settle_bare(int from) {
     // The band round an odd figure's hole, where the gather would test thousands of chords a
     // pixel and find most pixels painted by none: up to twice the nearest chords' distance, and
-    // 32 pixels beyond them (measured: settled one by one from there out, a rim pixel took some
-    // 2 000 instructions at 96 001 vertices; nearer in, tens of thousands). Only while the nearest
-    // pair is still to come, and where the rim filter pays and holds.
+    // 32 pixels beyond them (measured: gathered from there out, a pixel takes at most a few
+    // thousand instructions at 96 001 vertices; nearer in, tens of thousands). Only while the
+    // nearest pair is still to come, and where the rim filter pays and holds.
     const double rim_nearest = nearest_distance(first_pair()) - ChordSelection::segment_slack;
     const bool rim = from == first_pair() &&
                      RimFilter::pays(chords_crossing(from, pen_.clip()).chords()) &&
