@@ -66,7 +66,9 @@ int grid_bare(BITMAP* target, const PixelRect& rect, std::uint32_t value,
         const int y = rect.top + static_cast<int>(height * (2 * j + 1) / (2 * down));
         for (int i = 0; i < across; ++i) {
             const int x = rect.left + static_cast<int>(width * (2 * i + 1) / (2 * across));
-            if (std::hypot(x - left_out.x, y - left_out.y) < left_out.radius) {
+            const double dx = x - left_out.x;
+            const double dy = y - left_out.y;
+            if (dx * dx + dy * dy < left_out.radius * left_out.radius) {
                 continue;
             }
             if (PixelStore<Bytes>::load(target->line[y] + static_cast<std::ptrdiff_t>(x) * Bytes) !=
