@@ -1,19 +1,18 @@
 // What a whole chord costs the chord pen, a pixel at a time, for instruction counters rather than
 // clocks: the figure of a run at the bottom of a pulse with n vertices, its chords near the
 // diameter (the ones the draw writes whole before the window is covered, in every direction and
-// most of them crossing the window) written whole by one pen into a 640 x 480 memory bitmap, with
-// nothing covered ("whole") or round a covered rectangle in the middle ("covered"); or the figure's
-// own draw ("draw"), whose pixels are nearly all written whole at these counts, or its draw at the
+// most of them crossing the window) written whole by one pen into a 640 x 480 memory bitmap
+// ("whole"); or the figure's own draw ("draw"), whose pixels are nearly all written whole at these counts, or its draw at the
 // top of that pulse ("top"). Prints what the pen or the draw counted; "hash" prints instead a hash
 // of the target after the draw, at the bottom and at the top, for comparing two builds' pixels.
 // Needs no display.
 //
-//   polypulse_chord_pen_cost [whole|covered|draw|top|hash|all [depth [n ...]]]    (all 32 523 1000)
+//   polypulse_chord_pen_cost [whole|draw|top|hash|all [depth [n ...]]]    (all 32 523 1000)
 //
 // The instructions of the whole-chord writes alone, divided by the pixels printed:
 //
 //   valgrind --tool=callgrind --callgrind-out-file=pen.out
-//       --toggle-collect='ChordPen::line(int, int, int, int, PixelRect const&, PixelRect const&)'
+//       --toggle-collect='ChordPen::line(int, int, int, int)'
 //       build/bench/bench/polypulse_chord_pen_cost whole 32 523
 //   callgrind_annotate pen.out | grep TOTALS
 //
@@ -44,14 +43,13 @@ constexpr int height = ProgramRun::height;
 constexpr int steps_beside_diameter = 2;
 
 // Every chord of the steps near the diameter through one pen; the pen's counts.
-DrawCounts write_whole_chords(const PulsingPolygon& polygon, BITMAP* target,
-                                    const PixelRect& covered) {
+DrawCounts write_whole_chords(const PulsingPolygon& polygon, BITMAP* target) {
     const int n = polygon.vertex_count();
     const PulsingPolygon::Vertices v = polygon.vertices();
     ChordPen pen(target, makecol(255, 255, 255));
     for (int step = n / 2 - steps_beside_diameter; step <= n / 2 + steps_beside_diameter; ++step) {
         for (int i = 0; i + step < n; ++i) {
-            pen.line(v.x[i], v.y[i], v.x[i + step], v.y[i + step], covered, {0, 0, -1, -1});
+            pen.line(v.x[i], v.y[i], v.x[i + step], v.y[i + step]);
         }
     }
     return pen.counts();
@@ -99,19 +97,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "polypulse_chord_pen_cost: no bitmap at %d bits\n", depth);
         return EXIT_FAILURE;
     }
-    // Round the centre, as the draw's covered core grows.
-    const PixelRect middle{width / 2 - 120, height / 2 - 120, width / 2 + 119, height / 2 + 119};
     for (const int n : counts) {
         ProgramRun run;
         run.advance_to(n, false);
         if (mode == "whole" || mode == "all") {
             clear_bitmap(target.get());
-            print("whole chords", n, write_whole_chords(run.polygon, target.get(), {0, 0, -1, -1}));
-        }
-        if (mode == "covered" || mode == "all") {
-            clear_bitmap(target.get());
-            print("round a covered middle", n,
-                  write_whole_chords(run.polygon, target.get(), middle));
+            print("whole chords", n, write_whole_chords(run.polygon, target.get()));
         }
         if (mode == "hash") {
             for (const bool top : {false, true}) {

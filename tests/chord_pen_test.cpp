@@ -78,13 +78,6 @@ std::vector<Segment> run_edge_segments(const ClipRect& clip) {
     return segments;
 }
 
-// A covered rectangle, and a hole in it, the pen is told of.
-struct CoveredCase {
-    const char* name;
-    PixelRect covered;
-    PixelRect hole;
-};
-
 class ChordPenTest : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -126,32 +119,6 @@ protected:
     testing::AssertionResult same_pixels_both_ways(const Segment& s, int colour) {
         testing::AssertionResult forward = same_pixels(s, colour);
         return forward ? same_pixels(s.reversed(), colour) : forward;
-    }
-
-    // Draws the segment with the pen told that `covered` but for `hole` holds the colour already,
-    // and with the library, on wiped bitmaps: the pen's must hold the library's pixels outside
-    // that and the wiped bitmap's inside. Counts the library's painted pixels outside.
-    testing::AssertionResult same_pixels_leaving(const Segment& s, int colour,
-                                                 const PixelRect& covered, const PixelRect& hole,
-                                                 int& painted_outside) {
-        wipe(pen_bitmap_.get());
-        wipe(library_bitmap_.get());
-        ChordPen(pen_bitmap_.get(), colour).line(s.x1, s.y1, s.x2, s.y2, covered, hole);
-        line(library_bitmap_.get(), s.x1, s.y1, s.x2, s.y2, colour);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const bool left_alone = covered.holds(x, y) && !hole.holds(x, y);
-                const int expected = left_alone ? 0 : getpixel(library_bitmap_.get(), x, y);
-                if (getpixel(pen_bitmap_.get(), x, y) != expected) {
-                    return testing::AssertionFailure()
-                           << "segment " << s << " at (" << x << ", " << y << "): "
-                           << hex(getpixel(pen_bitmap_.get(), x, y)) << " where "
-                           << hex(expected) << " belongs";
-                }
-                painted_outside += !left_alone && expected != 0;
-            }
-        }
-        return testing::AssertionSuccess();
     }
 
     void set_clip(const ClipRect& c) {
@@ -236,31 +203,8 @@ TEST_P(ChordPenTest, PassesThroughExactlyThePixelsTheLibraryPaints) {
 // Told where the colour is already (a covered rectangle but for a hole in it), the pen leaves those
 // pixels as they are and paints the rest of the path exactly as the library does: the library's
 // pixels outside, the wiped bitmap's inside.
-TEST_P(ChordPenTest, LeavesACoveredRectangleButItsHoleAlone) {
-    const ClipRect clip{0, 0, width - 1, height - 1};
-    const CoveredCase cases[] = {
-        {"a covered rectangle", {10, 8, 50, 40}, {0, 0, -1, -1}},
-        {"with a hole", {10, 8, 50, 40}, {26, 20, 34, 27}},
-        {"the whole bitmap, but for one pixel", {0, 0, width - 1, height - 1}, {31, 23, 31, 23}},
-        {"nothing covered", {0, 0, -1, -1}, {0, 0, -1, -1}},
-    };
-    int case_number = 100;
-    for (const auto& c : cases) {
-        const std::uint64_t case_seed = seed(++case_number);
-        SCOPED_TRACE(testing::Message() << c.name << ", seed " << case_seed);
-        RandomSegments segments(case_seed, clip);
-        int painted_outside = 0;
-        for (int i = 0; i < 600; ++i) {
-            const Segment s = i % 10 == 0 ? segments.far() : segments.near();
-            ASSERT_TRUE(same_pixels_leaving(s, segments.colour(), c.covered, c.hole,
-                                            painted_outside));
-        }
-        EXPECT_GT(painted_outside, 0);
-    }
-}
-
-// Where runs change length, where the clip rectangle or the segment's ends cut them, and where a
-// covered rectangle and its hole do: the pen against the library, every segment both ways round.
+// Where runs change length, and where the clip rectangle or the segment's ends cut them: the pen
+// against the library, every segment both ways round.
 TEST_P(ChordPenTest, RunsCutAnywhere) {
     const NamedClip clips[] = {
         {"the whole bitmap", {0, 0, width - 1, height - 1}},
@@ -276,22 +220,6 @@ TEST_P(ChordPenTest, RunsCutAnywhere) {
             ASSERT_TRUE(same_pixels_both_ways(s, white));
         }
         EXPECT_GT(painted_, 0);
-    }
-    set_clip({0, 0, width - 1, height - 1});
-    const CoveredCase cases[] = {
-        {"a covered rectangle", {16, 12, 43, 35}, {0, 0, -1, -1}},
-        {"with a hole", {16, 12, 43, 35}, {27, 21, 33, 26}},
-        {"with a hole of one pixel", {16, 12, 43, 35}, {31, 24, 31, 24}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        int painted_outside = 0;
-        for (const Segment& s : run_edge_segments({0, 0, width - 1, height - 1})) {
-            ASSERT_TRUE(same_pixels_leaving(s, white, c.covered, c.hole, painted_outside));
-            ASSERT_TRUE(same_pixels_leaving(s.reversed(), white, c.covered, c.hole,
-                                            painted_outside));
-        }
-        EXPECT_GT(painted_outside, 0);
     }
 }
 

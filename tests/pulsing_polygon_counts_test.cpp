@@ -116,11 +116,9 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 EXPECT_LE(counts.pixels_written,
                           windows_before_coverage * area +
                               CoverageMask::tile_size * counts.tile_stretches);
-                // From 523 vertices on, the whole chords pass over the covered core, which holds
-                // the window's middle long before the rest is covered, and the pairs after the
-                // nearest are interleaved: they write up to 5.3 windows on these rows (523, top);
-                // one pair after another, 9.3 (523, bottom). 6 leaves that a margin of a probe's
-                // interval and a little more.
+                // From 523 vertices on, the pairs after the nearest are interleaved: they write up
+                // to 5.5 windows on these rows (6107 and 24 001, bottom); one pair after another,
+                // 9.3 (523, bottom). 6 leaves that a margin of about two probes' intervals.
                 if (vertices >= 523) {
                     EXPECT_LE(counts.pixels_written, 6 * area);
                 }

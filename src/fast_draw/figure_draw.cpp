@@ -18,9 +18,8 @@
 //   2. Scatter: whole chords (draw_whole_chords). Each pair's chords in a spread order
 //      (SpreadOrder), so that those offered so far cover every direction and the window fills
 //      after a number of chords set by its size, each written whole where it lands, until a probe
-//      finds the target covered and the coverage mask is built from every pixel. The middle of the
-//      window fills first: each chord passes over the covered core (covered_core.h), grown at
-//      every probe over what it reads to hold the colour.
+//      finds settling what is left bare cheaper than writing on, and the coverage mask is built
+//      from every pixel.
 //   3. Gather (settle_bare). Every pixel the mask still holds is settled on its own: painted by the
 //      first chord found to paint it among the few whose ideal lines pass within the slack of it,
 //      in the pairs from the one the mask was built in on (those before were written whole), or
@@ -73,9 +72,8 @@ constexpr double settle_cost_in_pixels = 200.0;
 constexpr long first_look = 4;
 
 // The first probe comes once the pen has written as many pixels as the rectangle holds (before then
-// it is seldom covered: the chords cross one another, and the covered core goes unwritten), the
-// next ones each quarter of that later. A target the mask cannot hold, or whose pixels the pen
-// does not write itself, is never probed.
+// it is seldom covered: the chords cross one another), the next ones each quarter of that later.
+// A target the mask cannot hold, or whose pixels the pen does not write itself, is never probed.
 long first_probe(const ChordPen& pen) {
     const PixelRect& clip = pen.clip();
     const long width = clip.right - clip.left + 1L;
@@ -83,16 +81,6 @@ long first_probe(const ChordPen& pen) {
     return pen.bytes_per_pixel() != 0 && CoverageMask::fits(width, height)
                ? width * height
                : std::numeric_limits<long>::max();
-}
-
-// The square round a disc, cut to what an int holds.
-PixelRect box_around(const CoverageMask::Disc& disc) {
-    assert(std::isfinite(disc.radius));
-    const double reach = std::ceil(disc.radius);
-    const auto edge = [&](int centre, double offset) {
-        return static_cast<int>(std::clamp(centre + offset, double{INT_MIN}, double{INT_MAX}));
-    };
-    return {edge(disc.x, -reach), edge(disc.y, -reach), edge(disc.x, reach), edge(disc.y, reach)};
 }
 
 }  // namespace
@@ -143,7 +131,6 @@ FigureDraw::FigureDraw(const FigureGeometry& figure, BITMAP* target)
       // never find the target covered; the disc errs wide, which only delays the coverage.
       hole_{figure.center_x, figure.center_y,
             nearest_distance(first_pair()) + ChordSelection::path_slack},
-      core_(figure.center_x, figure.center_y, pen_.clip(), box_around(hole_)),
       next_probe_(first_probe(pen_)),
       probe_every_(next_probe_ / 4),
       last_pair_(first_pair()),
@@ -168,8 +155,8 @@ DrawCounts FigureDraw::run() {
 }
 
 std::optional<int> FigureDraw::draw_whole_chords() {
-    // The nearest pair first, whole, in its spread order (its chords cross the middle most often,
-    // and the covered core soon keeps the rest out of it), then the others interleaved, every pair
+    // The nearest pair first, whole, in its spread order (its chords cross the whole window), then
+    // the others interleaved, every pair
     // the same share of its chords at every moment, which leaves fewer pixels bare when the window
     // is covered than one pair after another (measured with callgrind: a sixth to a fifth less
     // work from 523 to 3153 vertices, none elsewhere). Below interleaved_from vertices, where a
@@ -455,13 +442,11 @@ ChordSelection::Runs FigureDraw::chords_crossing(int m, const PixelRect& rect) c
 void FigureDraw::write_whole(const ChordSelection::Chord& chord) {
     ++counts_.chords_offered;
     const auto [x1, y1, x2, y2] = ends(chord);
-    pen_.line(x1, y1, x2, y2, core_.covered(), core_.hole());
+    pen_.line(x1, y1, x2, y2);
 }
 
 bool FigureDraw::probe() {
     next_probe_ += probe_every_;
-    // What the pen has written since the last probe may let the core grow.
-    core_.grow(target_, pen_.bytes_per_pixel(), pen_.value());
     ++counts_.probes;
     const int bare = CoverageMask::bare_points(target_, pen_.clip(), pen_.bytes_per_pixel(),
                                                pen_.value(), hole_, bare_points_settled);

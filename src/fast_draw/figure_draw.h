@@ -1,7 +1,6 @@
 #pragma once
 
 #include "fast_draw/chord_selection.h"
-#include "fast_draw/covered_core.h"
 #include "fast_draw/figure_geometry.h"
 #include "fast_draw/spread_order.h"
 #include "raster/chord_pen.h"
@@ -76,7 +75,7 @@ private:
     // The pair's chords that may paint a pixel of `rect`.
     ChordSelection::Runs chords_crossing(int m, const PixelRect& rect) const;
 
-    // A chord written whole but for the covered core.
+    // A chord written whole.
     void write_whole(const ChordSelection::Chord& chord);
     // Whether a probe is due, and its outcome: the coverage mask built.
     bool probe_due() const { return pen_.counts().pixels_written >= next_probe_; }
@@ -99,7 +98,6 @@ private:
     CoverageMask coverage_;
     // The disc round an odd figure's hole, which no chord paints: probes pass over it.
     CoverageMask::Disc hole_;
-    CoveredCore core_;
     std::optional<long> chords_to_offer_;
     long next_probe_;
     long probe_every_;

@@ -403,28 +403,6 @@ void ChordPen::line(int x1, int y1, int x2, int y2) {
     });
 }
 
-void ChordPen::line(int x1, int y1, int x2, int y2, const PixelRect& covered,
-                    const PixelRect& hole) {
-    assert(covered.within(clip_) && (covered.empty() || hole.within(covered)));
-    walk(x1, y1, x2, y2, clip_, [&]<bool XMajor, int Bytes>(const Path& path) {
-        // A rectangle is convex: the steps in it are one run, and those in the hole one run
-        // within that. Each comes from the same segment's path, so the steps count alike.
-        const Steps skipped = covered.empty() ? Steps{0, -1} : steps_within(path, covered);
-        if (skipped.empty()) {
-            write<XMajor, Bytes>(path, path.steps);
-            return;
-        }
-        // Asked here whether each part is empty, as it often is, rather than after a call.
-        for (const Steps part : {Steps{path.steps.first, skipped.first - 1},
-                                 steps_within(path, hole),
-                                 Steps{skipped.last + 1, path.steps.last}}) {
-            if (!part.empty()) {
-                write<XMajor, Bytes>(path, part);
-            }
-        }
-    });
-}
-
 void ChordPen::line(int x1, int y1, int x2, int y2, CoverageMask& coverage,
                     const PixelRect& uncovered) {
     walk(x1, y1, x2, y2, uncovered, [&]<bool XMajor, int Bytes>(const Path& path) {

@@ -33,9 +33,6 @@ public:
 
     // Every pixel of the path that lands in the clip rectangle.
     void line(int x1, int y1, int x2, int y2);
-    // The same, but for the pixels in `covered` (within the clip rectangle) and not in `hole`
-    // (empty, or within `covered`): the caller knows they hold the colour already.
-    void line(int x1, int y1, int x2, int y2, const PixelRect& covered, const PixelRect& hole);
     // Only the pixels of the path that land in the uncovered tiles of the coverage mask (built over
     // this pen's clip rectangle with its value), within `uncovered` (a rectangle that holds every
     // uncovered tile), clearing their bits. Since every pixel of the pen gets the same value, a
