@@ -2,8 +2,8 @@
 // clocks: the figure of a run at the bottom of a pulse with n vertices, its chords near the
 // diameter (the ones the draw writes whole before the window is covered, in every direction and
 // most of them crossing the window) written whole by one pen into a 640 x 480 memory bitmap
-// ("whole"); or the figure's own draw ("draw"), whose pixels are nearly all written whole at these counts, or its draw at the
-// top of that pulse ("top"). Prints what the pen or the draw counted; "hash" prints instead a hash
+// ("whole"); or the figure's own draw ("draw"), whose pixels are nearly all written whole at these
+// counts, or its draw at the top of that pulse ("top"). Prints what the pen or the draw counted; "hash" prints instead a hash
 // of the target after the draw, at the bottom and at the top, for comparing two builds' pixels.
 // Needs no display.
 //
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
                 run.advance_to(n, top);
                 clear_bitmap(target.get());
                 run.polygon.draw(target.get());
-                std::printf("n %5d  %s  depth %d  hash %016llx\n", n, top ? "top   " : "bottom", depth,
-                            hash_of(target.get()));
+                std::printf("n %5d  %s  depth %d  hash %016llx\n", n, top ? "top   " : "bottom",
+                            depth, hash_of(target.get()));
             }
             continue;
         }
@@ -123,9 +123,11 @@ int main(int argc, char** argv) {
         clear_bitmap(target.get());
         const DrawCounts draw = run.polygon.draw_counting(target.get());
         std::printf("n %5d  the figure's draw: chords offered %ld, lines walked %ld, pixels %ld, "
-                    "tile stretches %ld, probes %ld, pixels settled %ld, passed over %ld, against %ld chords\n",
+                    "tile stretches %ld, probes %ld, pixels settled %ld, passed over %ld, "
+                    "against %ld chords\n",
                     n, draw.chords_offered, draw.lines_walked, draw.pixels_written,
-                    draw.tile_stretches, draw.probes, draw.pixels_settled, draw.pixels_passed_over, draw.chords_tested);
+                    draw.tile_stretches, draw.probes, draw.pixels_settled,
+                    draw.pixels_passed_over, draw.chords_tested);
         std::printf("n %5d  of which written tile by tile: at most %ld\n", n,
                     draw.tile_stretches * (long{1} << CoverageMask::tile_shift));
     }

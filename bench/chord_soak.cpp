@@ -407,7 +407,8 @@ private:
     // draw visits.
     static bool steps_hold(const PulsingPolygon& polygon, long frame, const char* phase,
                            BITMAP* target, const Target& where) {
-        const ChordSelection::StepRange steps = steps_that_can_land(polygon.geometry(), target);
+        const ChordSelection::StepRange steps =
+            steps_that_can_land(polygon.geometry(), clipping_of(target));
         return for_each_landing_chord(polygon, target, [&](int i, int j) {
             if (steps.holds(j - i)) {
                 return true;

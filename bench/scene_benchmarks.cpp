@@ -145,7 +145,7 @@ void report_figure(benchmark::State& state, const ProgramScene& scene) {
     state.counters["chords"] = static_cast<double>(chord_count(scene.polygon.vertex_count()));
     // Of a back buffer's clip rectangle: the steps the fast draw visits at most.
     const ChordSelection::StepRange steps =
-        steps_that_can_land(scene.polygon.geometry(), back_buffer().get());
+        steps_that_can_land(scene.polygon.geometry(), clipping_of(back_buffer().get()));
     state.counters["steps"] = std::max(0, steps.last - steps.first + 1);
 }
 

@@ -3,7 +3,9 @@
 // What the chord comparisons share: random segments of every kind the chord pen must get right,
 // and the library's own draw of a figure.
 #include "bitmap_comparison.h"
+#include "fast_draw/chord_selection.h"
 #include "raster/chord_pen.h"
+#include "raster/clip_rect.h"
 #include "raster/pixel_rect.h"
 #include "figure/pulsing_polygon.h"
 
@@ -160,7 +162,8 @@ bool for_each_landing_chord(const PulsingPolygon& polygon, BITMAP* target, Visit
 // a chord is tens of thousands of pixels long, and the library walks every one of them).
 inline void draw_through_plain_path(const PulsingPolygon& polygon, BITMAP* target) {
     const int n = polygon.vertex_count();
-    const ChordSelection::StepRange steps = steps_that_can_land(polygon.geometry(), target);
+    const ChordSelection::StepRange steps =
+        steps_that_can_land(polygon.geometry(), clipping_of(target));
     const int white = makecol(255, 255, 255);
     for (int step = steps.first; step <= steps.last; ++step) {
         for (int i = 0; i + step < n; ++i) {

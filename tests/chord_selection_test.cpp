@@ -135,7 +135,8 @@ TEST(ChordSelectionTest, PathSlackBoundsEveryPixelOfATruncatedChordAndIsNearlyRe
             for (int x = origin + std::min(x1, x2); x <= origin + std::max(x1, x2); ++x) {
                 if (target->line[y][x] != 0) {
                     target->line[y][x] = 0;
-                    farthest = std::max(farthest, std::abs(nx * (x - origin) + ny * (y - origin) - c));
+                    farthest =
+                        std::max(farthest, std::abs(nx * (x - origin) + ny * (y - origin) - c));
                 }
             }
         }

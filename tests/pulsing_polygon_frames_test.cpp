@@ -341,7 +341,7 @@ TEST(StepsThatCanLand, HoldEveryChordThatPaints) {
         const PulsingPolygon& p = run.polygon;
         for (std::size_t t = 0; t < bitmaps.size(); ++t) {
             const ChordSelection::StepRange steps =
-                steps_that_can_land(p.geometry(), bitmaps[t].get());
+                steps_that_can_land(p.geometry(), clipping_of(bitmaps[t].get()));
             const bool all_held = for_each_landing_chord(p, bitmaps[t].get(), [&](int i, int j) {
                 ++chords_that_land;
                 EXPECT_TRUE(steps.holds(j - i))
@@ -370,7 +370,7 @@ TEST(StepsThatCanLand, HoldEveryChordThatPaints) {
 
     // At 1000 vertices the window's chords lie within a few dozen steps of n / 2.
     const ChordSelection::StepRange steps =
-        steps_that_can_land(run.polygon.geometry(), bitmaps[0].get());
+        steps_that_can_land(run.polygon.geometry(), clipping_of(bitmaps[0].get()));
     const long n = run.polygon.vertex_count();
     const long selected = (steps.last - steps.first + 1L) * n;
     EXPECT_LT(selected, (n - 1) * (n - 2) / 2 / 20) << run.where();
@@ -443,7 +443,8 @@ TEST(StepsThatCanLand, HoldTheChordOfEveryPixelNearestTheCentre) {
                 continue;
             }
             set_clip_rect(target.get(), nearest_x, nearest_y, nearest_x, nearest_y);
-            const ChordSelection::StepRange steps = steps_that_can_land(p.geometry(), target.get());
+            const ChordSelection::StepRange steps =
+                steps_that_can_land(p.geometry(), clipping_of(target.get()));
             ASSERT_TRUE(j - i >= steps.first && j - i <= steps.last)
                 << f.name << ": chord " << i << " to " << j << " paints pixel (" << nearest_x
                 << ", " << nearest_y << "), but the steps for it are " << steps.first << " to "
@@ -473,7 +474,7 @@ TEST(StepsThatCanLand, LateStepsJustOutsideLandNowhere) {
                 set_clip_rect(target.get(), clip.left, clip.top, clip.right, clip.bottom);
                 const ChordPen pen(target.get(), makecol(255, 255, 255));
                 const ChordSelection::StepRange steps =
-                    steps_that_can_land(run.polygon.geometry(), target.get());
+                    steps_that_can_land(run.polygon.geometry(), clipping_of(target.get()));
                 ASSERT_GT(steps.first, 2) << run.where();
                 ASSERT_LT(steps.last, count - 1) << run.where();
                 for (const int outside : {steps.first - 1, steps.last + 1}) {

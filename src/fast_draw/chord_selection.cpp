@@ -319,3 +319,37 @@ ChordSelection::Runs ChordSelection::pair_crossing(int m, const StepRange& steps
 ChordSelection::Runs ChordSelection::pair_all(int m, const StepRange& steps) const {
     return pair_of(m, steps, [&](int step) { return all(step); });
 }
+
+ChordSelection::StepRange steps_that_can_land(const FigureGeometry& figure,
+                                              const std::optional<PixelRect>& clip) {
+    const int n = figure.vertex_count;
+    const ChordSelection::StepRange every{2, n - 1};
+    if (n < 3 || !clip) {
+        return every;
+    }
+    if (clip->empty()) {
+        return {2, 1};
+    }
+    const double left = clip->left;
+    const double top = clip->top;
+    const double right = clip->right;
+    const double bottom = clip->bottom;
+    // The ideal chord from vertex i to vertex i + m lies at R |cos(m angle_step / 2)| from the
+    // centre, whatever i is: it can paint a pixel of the clip rectangle only if that distance is
+    // at most the farthest pixel's distance plus the slack of a chord's path.
+    const double dx = std::max(std::abs(left - figure.center_x), std::abs(right - figure.center_x));
+    const double dy = std::max(std::abs(top - figure.center_y), std::abs(bottom - figure.center_y));
+    const double reach = std::hypot(dx, dy) + ChordSelection::path_slack;
+    const double radius = std::abs(figure.radius);
+    if (reach >= radius) {
+        return every;
+    }
+    // |cos(theta)| <= reach / radius for theta = m angle_step / 2 in [phi, pi - phi]; theta stays
+    // below pi for every step up to n - 1.
+    const double phi = std::acos(reach / radius);
+    const double half_step = figure.angle_step / 2.0;
+    const double first = std::ceil(phi / half_step);
+    const double last = std::floor((std::numbers::pi - phi) / half_step);
+    return {static_cast<int>(std::max(first, 2.0)),
+            static_cast<int>(std::min(last, static_cast<double>(n - 1)))};
+}

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "fast_draw/figure_geometry.h"
 #include "raster/pixel_rect.h"
 
 #include <array>
+#include <optional>
 
 // Which chords of a regular figure can paint a pixel of a rectangle, from the figure's ideal
 // geometry alone: no vertex is computed.
@@ -143,3 +145,8 @@ private:
     double angle_step_;
     double rotation_;
 };
+
+// The steps of the figure's chords that can paint a pixel of the clip rectangle (all of them where
+// there is none, clipping being off); an empty range when none can.
+ChordSelection::StepRange steps_that_can_land(const FigureGeometry& figure,
+                                              const std::optional<PixelRect>& clip);

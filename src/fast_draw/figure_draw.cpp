@@ -31,6 +31,7 @@
 #include "fast_draw/figure_draw.h"
 
 #include "fast_draw/rim_filter.h"
+#include "raster/clip_rect.h"
 #include "raster/line_path.h"
 
 #include <allegro.h>
@@ -85,44 +86,11 @@ long first_probe(const ChordPen& pen) {
 
 }  // namespace
 
-ChordSelection::StepRange steps_that_can_land(const FigureGeometry& figure, BITMAP* target) {
-    const int n = figure.vertex_count;
-    const ChordSelection::StepRange every{2, n - 1};
-    if (n < 3 || get_clip_state(target) == 0) {
-        return every;
-    }
-    const double left = target->cl;
-    const double top = target->ct;
-    const double right = target->cr - 1;
-    const double bottom = target->cb - 1;
-    if (right < left || bottom < top) {
-        return {2, 1};
-    }
-    // The ideal chord from vertex i to vertex i + m lies at R |cos(m angle_step / 2)| from the
-    // centre, whatever i is: it can paint a pixel of the clip rectangle only if that distance is
-    // at most the farthest pixel's distance plus the slack of a chord's path.
-    const double dx = std::max(std::abs(left - figure.center_x), std::abs(right - figure.center_x));
-    const double dy = std::max(std::abs(top - figure.center_y), std::abs(bottom - figure.center_y));
-    const double reach = std::hypot(dx, dy) + ChordSelection::path_slack;
-    const double radius = std::abs(figure.radius);
-    if (reach >= radius) {
-        return every;
-    }
-    // |cos(theta)| <= reach / radius for theta = m angle_step / 2 in [phi, pi - phi]; theta stays
-    // below pi for every step up to n - 1.
-    const double phi = std::acos(reach / radius);
-    const double half_step = figure.angle_step / 2.0;
-    const double first = std::ceil(phi / half_step);
-    const double last = std::floor((std::numbers::pi - phi) / half_step);
-    return {static_cast<int>(std::max(first, 2.0)),
-            static_cast<int>(std::min(last, static_cast<double>(n - 1)))};
-}
-
 FigureDraw::FigureDraw(const FigureGeometry& figure, BITMAP* target)
     : figure_(figure),
       target_(target),
       clipped_(get_clip_state(target) != 0),
-      steps_(steps_that_can_land(figure, target)),
+      steps_(steps_that_can_land(figure, clipping_of(target))),
       selection_(figure.vertex_count, figure.center_x, figure.center_y, figure.radius,
                  figure.angle_step, figure.rotation),
       pen_(target, makecol(255, 255, 255)),
@@ -372,7 +340,8 @@ bool FigureDraw::settle_in_pair(const Pixel& p, int m, const ChordSelection::Dis
             const long middle = arcs.first_tested[static_cast<unsigned>(r)];
             const long length = run.last - run.first + 1;
             untested = untested || 2 * length > end;
-            // Place k of the walk out from the middle is chord middle + k / 2, or middle - (k + 1) / 2.
+            // Place k of the walk out from the middle is chord middle + k / 2, or
+            // middle - (k + 1) / 2.
             for (long k = first; k < std::min(2 * length, end); ++k) {
                 const long c = middle + (k % 2 == 0 ? k / 2 : -(k + 1) / 2);
                 if (c < run.first || c > run.last) {

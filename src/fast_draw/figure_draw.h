@@ -13,10 +13,6 @@
 
 struct BITMAP;
 
-// The steps of the chords that can paint a pixel of the target's clip rectangle (all of them
-// when clipping is off); an empty range when none can.
-ChordSelection::StepRange steps_that_can_land(const FigureGeometry& figure, BITMAP* target);
-
 // One draw of the figure's white chords into a target: which chords to offer, in what order, which
 // to skip, and when to stop. See figure_draw.cpp for why it paints exactly what one library `line`
 // per chord paints. Make one per draw, on the stack, so that a frame allocates nothing: it holds the

@@ -1,5 +1,6 @@
 #include "figure/pulsing_polygon.h"
 
+#include "fast_draw/fast_draw.h"
 #include "figure/polygon_vertices.h"
 
 #include <allegro.h>
@@ -91,7 +92,7 @@ void PulsingPolygon::draw(BITMAP* target) const {
 }
 
 DrawCounts PulsingPolygon::draw_counting(BITMAP* target) const {
-    return FigureDraw(geometry(), target).run();
+    return draw_figure(geometry(), target);
 }
 
 void PulsingPolygon::draw_with_library(BITMAP* target) const {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "fast_draw/figure_draw.h"
 #include "fast_draw/figure_geometry.h"
+#include "raster/draw_counts.h"
 
 struct BITMAP;
 
@@ -25,7 +25,7 @@ public:
     // Advances the figure by one frame. Its vertices are worked out when next read.
     void update();
     // Paints the (n - 1)(n - 2) / 2 white chords, clipped to the target's clip rectangle, exactly
-    // as draw_with_library() does, but only those that can still change a pixel (FigureDraw).
+    // as draw_with_library() does, but only those that can still change a pixel (draw_figure()).
     void draw(BITMAP* target) const;
     // The same draw, telling what it did.
     DrawCounts draw_counting(BITMAP* target) const;

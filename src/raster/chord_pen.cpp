@@ -1,5 +1,6 @@
 #include "raster/chord_pen.h"
 
+#include "raster/clip_rect.h"
 #include "raster/coverage_mask.h"
 #include "raster/line_path.h"
 #include "raster/pixel_store.h"
@@ -357,7 +358,7 @@ ChordPen::ChordPen(BITMAP* target, int colour)
       colour_(colour),
       bytes_per_pixel_(direct_bytes_per_pixel(target)),
       value_(stored_value(colour, bytes_per_pixel_)),
-      clip_{target->cl, target->ct, target->cr - 1, target->cb - 1},
+      clip_(clip_rect_of(target)),
       pitch_(even_pitch(target, clip_)) {}
 
 bool ChordPen::hands_to_library(int x1, int y1, int x2, int y2) const {
