@@ -128,6 +128,10 @@ int main(int argc, char** argv) {
                     n, draw.chords_offered, draw.lines_walked, draw.pixels_written,
                     draw.tile_stretches, draw.probes, draw.pixels_settled,
                     draw.pixels_passed_over, draw.chords_tested);
+        std::printf("n %5d  paths: masks built %ld (at %ld bare points), rim walks %ld (lists "
+                    "filled %ld)\n",
+                    n, draw.coverage_builds, draw.bare_points_at_build, draw.rim_walks,
+                    draw.rim_lists_filled);
         std::printf("n %5d  of which written tile by tile: at most %ld\n", n,
                     draw.tile_stretches * (long{1} << CoverageMask::tile_shift));
     }

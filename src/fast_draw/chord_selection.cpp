@@ -1,5 +1,7 @@
 #include "fast_draw/chord_selection.h"
 
+#include "fast_draw/tuning.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -8,9 +10,7 @@
 
 namespace {
 
-// Each end of a run is widened by this many chords: the angles worked out here and those of the
-// vertices are rounded differently, by far less than a chord's turn.
-constexpr double margin_in_chords = 2.0;
+constexpr double margin_in_chords = tuning::margin_in_chords;
 
 // floor() and ceil() of values well within a long's range, without the library's call or the long
 // sequence the build's baseline instruction set needs for them.
@@ -28,6 +28,9 @@ double ceil_of(double x) {
 // the library's takes about 130.
 constexpr double acos_error = 2.5e-8;
 double fast_acos(double x) {
+    if constexpr (!shortcut::fast_acos) {
+        return std::acos(x);
+    }
     const double a = std::abs(x);
     const double p =
         1.5707963050 +
@@ -229,7 +232,7 @@ ChordSelection::NearPoint ChordSelection::near_point(int step, double distance,
         // both far below a chord's turn at any vertex count a run reaches in years.
         const double apart = fast_acos(distance / d) / angle_step_;
         const double half = slack / d / std::sqrt(1.0 - widest * widest) / angle_step_ +
-                            acos_error / angle_step_ + 1.0 / 64.0;
+                            acos_error / angle_step_ + tuning::margin_near_a_pixel;
         if (2.0 * half >= period) {
             near.run[0] = {0, count - 1};
             near.first_tested[0] = count / 2;

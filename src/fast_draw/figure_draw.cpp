@@ -31,6 +31,7 @@
 #include "fast_draw/figure_draw.h"
 
 #include "fast_draw/rim_filter.h"
+#include "fast_draw/tuning.h"
 #include "raster/clip_rect.h"
 #include "raster/line_path.h"
 
@@ -50,37 +51,14 @@ namespace {
 // selection against a rectangle, and a pixel's gather, may rest on that and no more.
 constexpr double selection_slack = ChordSelection::path_slack;
 
-// In the check builds, each draw checks the pixels it passes over, first to last, against every
-// chord of the pairs that lie within twice the slack of them, until it has tested this many.
-constexpr long passed_over_check_chords = 1L << 21;
-
-// The pairs interleaved at once; any beyond (only in figures whose radius is within a few times
-// the window's size) go on in further rounds. The program's have at most some 60 that can land.
-constexpr int interleaved_pairs = 64;
-// From this many vertices on, the pairs after the nearest are interleaved (draw_whole_chords()).
-constexpr int interleaved_from = 400;
-
-// The whole chords stop, and the mask is built, once the probe sees no more than this many of its
-// points bare, where settling what is left costs less than the chords still to write
-// (settling_pays()). Measured with callgrind over the benchmark states: 2 saves up to 15 % against
-// 0 (3153 bottom, 1001 bottom); 4 and 8 cost up to 9 % and 16 % more than 2.
-constexpr int bare_points_settled = 2;
-// What settling a bare pixel costs, in pixels written whole: some 900 to 1 200 instructions
-// against 5 to 6 a written pixel (callgrind, 523 to 96 000 vertices).
-constexpr double settle_cost_in_pixels = 200.0;
-// The chords of each pair tested first against a bare pixel, from the one whose line passes
-// through it outward, before the rest of any pair's (settle()).
-constexpr long first_look = 4;
-
-// The first probe comes once the pen has written as many pixels as the rectangle holds (before then
-// it is seldom covered: the chords cross one another), the next ones each quarter of that later.
-// A target the mask cannot hold, or whose pixels the pen does not write itself, is never probed.
+// When the first probe comes (tuning::first_probe_in_windows). A target the mask cannot hold, or
+// whose pixels the pen does not write itself, is never probed.
 long first_probe(const ChordPen& pen) {
     const PixelRect& clip = pen.clip();
     const long width = clip.right - clip.left + 1L;
     const long height = clip.bottom - clip.top + 1L;
-    return pen.bytes_per_pixel() != 0 && CoverageMask::fits(width, height)
-               ? width * height
+    return shortcut::gather && pen.bytes_per_pixel() != 0 && CoverageMask::fits(width, height)
+               ? tuning::first_probe_in_windows * width * height
                : std::numeric_limits<long>::max();
 }
 
@@ -100,13 +78,15 @@ FigureDraw::FigureDraw(const FigureGeometry& figure, BITMAP* target)
       hole_{figure.center_x, figure.center_y,
             nearest_distance(first_pair()) + ChordSelection::path_slack},
       next_probe_(first_probe(pen_)),
-      probe_every_(next_probe_ / 4),
+      probe_every_(next_probe_ / tuning::probes_a_window),
       last_pair_(first_pair()),
-      check_budget_(passed_over_check_chords) {
+      check_budget_(tuning::passed_over_check_chords) {
     while (last_pair_ > 2 && pair_can_land(last_pair_ - 1)) {
         --last_pair_;
     }
-    for (; pairs_known_ < pairs_held && first_pair() - pairs_known_ >= last_pair_; ++pairs_known_) {
+    for (; shortcut::pair_table && pairs_known_ < tuning::pairs_held &&
+           first_pair() - pairs_known_ >= last_pair_;
+         ++pairs_known_) {
         pairs_[static_cast<unsigned>(pairs_known_)] = distances_of(first_pair() - pairs_known_);
     }
 }
@@ -130,7 +110,8 @@ std::optional<int> FigureDraw::draw_whole_chords() {
     // work from 523 to 3153 vertices, none elsewhere). Below interleaved_from vertices, where a
     // pair's chords pass a pixel some pixels apart and a bare pixel takes many chord tests, one
     // pair after another costs less (300 vertices: a third less).
-    const int whole_pairs = n() >= interleaved_from ? 1 : first_pair();
+    const int whole_pairs =
+        shortcut::interleaved_pairs && n() >= tuning::interleaved_from ? 1 : first_pair();
     int m = first_pair();
     for (; pair_can_land(m) && first_pair() - m < whole_pairs; --m) {
         const ChordSelection::Runs chords = chords_crossing(m, pen_.clip());
@@ -146,10 +127,10 @@ std::optional<int> FigureDraw::draw_whole_chords() {
     const int from = m;
     while (pair_can_land(m)) {
         const int first = m;
-        std::array<ChordSelection::Runs, interleaved_pairs> runs;
+        std::array<ChordSelection::Runs, tuning::interleaved_pairs> runs;
         long most = 0;
         int count = 0;
-        for (; pair_can_land(m) && count < interleaved_pairs; --m, ++count) {
+        for (; pair_can_land(m) && count < tuning::interleaved_pairs; --m, ++count) {
             runs[static_cast<unsigned>(count)] = chords_crossing(m, pen_.clip());
             most = std::max(most, runs[static_cast<unsigned>(count)].chords());
         }
@@ -184,19 +165,14 @@ std::optional<int> FigureDraw::draw_whole_chords() {
 
 void FigureDraw::settle_bare(int from) {
     // The band round an odd figure's hole, where the gather would test thousands of chords a
-    // pixel and find most pixels painted by none: up to twice the nearest chords' distance, and
-    // 32 pixels beyond them (measured: gathered from there out, a pixel takes at most a few
-    // thousand instructions at 96 001 vertices; nearer in, tens of thousands). Only while the
+    // pixel and find most pixels painted by none (tuning::band_beyond_rim). Only while the
     // nearest pair is still to come, and where the rim filter pays and holds.
     const double rim_nearest = nearest_distance(first_pair()) - ChordSelection::segment_slack;
-    const bool rim = from == first_pair() &&
+    const bool rim = shortcut::rim_walk && from == first_pair() &&
                      RimFilter::pays(chords_crossing(from, pen_.clip()).chords()) &&
                      RimFilter::holds_for(rim_nearest);
-    constexpr double band_beyond_rim = 32.0;
-    const double band = rim ? std::max(2.0 * rim_nearest, rim_nearest + band_beyond_rim) : 0.0;
-    // A few pixels there are gathered all the same: the filter's own set-up costs about as much as
-    // gathering that many.
-    constexpr long band_worth_a_rim = 8;
+    const double band =
+        rim ? std::max(2.0 * rim_nearest, rim_nearest + tuning::band_beyond_rim) : 0.0;
     // Nearer the centre than this, no chord still to come can reach a pixel: an odd figure's hole.
     const double unreachable = std::max(0.0, nearest_distance(from) - selection_slack);
     long in_band = 0;
@@ -215,7 +191,7 @@ void FigureDraw::settle_bare(int from) {
     if (in_band == 0) {
         return;
     }
-    if (in_band > band_worth_a_rim) {
+    if (in_band > tuning::band_worth_a_rim) {
         draw_rim(from);
         // No chord of the rim's pair paints what is left.
         --from;
@@ -241,9 +217,11 @@ void FigureDraw::draw_rim(int m) {
     RimFilter rim(coverage_, figure_.center_x, figure_.center_y, nearest, shortest,
                   selection_.pair_normal(m, 0), figure_.angle_step);
     ++counts_.rim_walks;
+    counts_.rim_lists_filled += rim.overflowed() ? 1 : 0;
     // Painted pixels are forgotten this often, when any were: the filter keeps too many until
     // then.
-    const long refresh_every = std::max(64L, count / 128);
+    const long refresh_every =
+        std::max(tuning::rim_refresh_least, count / tuning::rim_refreshes_a_circle);
     long until_refresh = refresh_every;
     long painted_at_refresh = pen_.counts().pixels_written;
     for (int r = 0; r < chords.count && !coverage_.done(); ++r) {
@@ -304,7 +282,9 @@ void FigureDraw::settle(const Pixel& p, int from) {
     // First the few chords of each pair nearest a line through the pixel, then the rest: a pixel
     // that the first chords of one pair happen to miss is most often painted by another's.
     bool untested = false;
-    for (const auto& [first, end] : {std::pair{0L, first_look}, std::pair{first_look, LONG_MAX}}) {
+    const long first_look = shortcut::first_look ? tuning::first_look : LONG_MAX;
+    for (const auto& [first, end] :
+         {std::pair{0L, first_look}, std::pair{first_look, LONG_MAX}}) {
         for (int m = own; m <= from; ++m) {
             if (settle_in_pair(p, m, near, first, end, untested)) {
                 return;
@@ -416,10 +396,11 @@ void FigureDraw::write_whole(const ChordSelection::Chord& chord) {
 
 bool FigureDraw::probe() {
     next_probe_ += probe_every_;
+    const int most_bare = shortcut::adaptive_stop ? tuning::bare_points_settled : 0;
     ++counts_.probes;
     const int bare = CoverageMask::bare_points(target_, pen_.clip(), pen_.bytes_per_pixel(),
-                                               pen_.value(), hole_, bare_points_settled);
-    if (bare > bare_points_settled || (bare > 0 && !settling_pays(bare))) {
+                                               pen_.value(), hole_, most_bare);
+    if (bare > most_bare || (bare > 0 && !settling_pays(bare))) {
         return false;
     }
     coverage_.build(target_, pen_.clip(), pen_.bytes_per_pixel(), pen_.value());
@@ -440,7 +421,8 @@ bool FigureDraw::settling_pays(int bare_points) {
     }
     const PixelRect& clip = pen_.clip();
     const double area = (clip.right - clip.left + 1.0) * (clip.bottom - clip.top + 1.0);
-    const double settling = bare_points * area / CoverageMask::probe_points * settle_cost_in_pixels;
+    const double settling =
+        bare_points * area / CoverageMask::probe_points * tuning::settle_cost_in_pixels;
     const double writing = static_cast<double>(*chords_to_offer_ - counts_.chords_offered) *
                            static_cast<double>(pen_.counts().pixels_written) /
                            static_cast<double>(std::max(1L, counts_.chords_offered));

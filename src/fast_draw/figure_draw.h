@@ -3,6 +3,7 @@
 #include "fast_draw/chord_selection.h"
 #include "fast_draw/figure_geometry.h"
 #include "fast_draw/spread_order.h"
+#include "fast_draw/tuning.h"
 #include "raster/chord_pen.h"
 #include "raster/coverage_mask.h"
 #include "raster/draw_counts.h"
@@ -98,10 +99,8 @@ private:
     long next_probe_;
     long probe_every_;
     int last_pair_;
-    // distances_of() the pairs from first_pair() on, as many as it holds: a settled pixel looks up
-    // a few, where working them out would take a cosine each.
-    static constexpr int pairs_held = 512;
-    std::array<PairDistances, pairs_held> pairs_;
+    // distances_of() the pairs from first_pair() on, as many as it holds (tuning::pairs_held).
+    std::array<PairDistances, tuning::pairs_held> pairs_;
     int pairs_known_ = 0;
     // What the check builds have left to spend on checking pixels passed over, in chords.
     long check_budget_;

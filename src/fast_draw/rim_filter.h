@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fast_draw/tuning.h"
+
 #include <array>
 #include <cstdint>
 
@@ -32,11 +34,9 @@ class CoverageMask;
 // Fixed arrays (about 135 KB): make one on the stack per rim.
 class RimFilter {
 public:
-    // Whether the filter can save more than it costs on a circle of this many chords. Its own
-    // work (each uncovered pixel's direction, a bound for each direction) is about that of walking
-    // a few hundred chords: below 1024 chords it would save little (at 3153 it saves a fifth of the
-    // draw's instructions).
-    static bool pays(long chords) { return chords >= 1024; }
+    // Whether the filter can save more than it costs on a circle of this many chords
+    // (tuning::rim_pays_from_chords).
+    static bool pays(long chords) { return chords >= tuning::rim_pays_from_chords; }
     // Whether its premise holds for chords none nearer the centre than `nearest`.
     static bool holds_for(double nearest) { return nearest > 0.5; }
 
@@ -52,6 +52,9 @@ public:
     // Forgets the pixels painted since the filter was made or last refreshed: until then it keeps
     // them, which only lets more chords through.
     void refresh(const CoverageMask& coverage);
+
+    // Whether the filter holds more pixels than it has room for, and lets every chord through.
+    bool overflowed() const { return overflow_; }
 
     // Whether chord c, from (x1, y1) to (x2, y2), may paint an uncovered pixel: never false where
     // it can. Chords taken in the order of their normals share the

@@ -1,5 +1,7 @@
 #include "fast_draw/spread_order.h"
 
+#include "fast_draw/tuning.h"
+
 #include <cstdint>
 
 namespace {
@@ -29,7 +31,8 @@ SpreadOrder::SpreadOrder(long count) : count_(count < 0 ? 0 : count), bits_(0) {
 long SpreadOrder::next() {
     // At most every other number of the bits' range lies past count: a step or two.
     for (;;) {
-        const auto place = static_cast<long>(reversed(counter_++, bits_));
+        const auto place = static_cast<long>(shortcut::spread_order ? reversed(counter_++, bits_)
+                                                                    : counter_++);
         if (place < count_) {
             ++visited_;
             return place;

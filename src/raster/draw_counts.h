@@ -16,6 +16,7 @@ struct DrawCounts {
     long chords_tested = 0;    // chords tested against one such pixel
     long bare_points_at_build = 0;  // bare points the probe saw when the mask was built
     long rim_walks = 0;        // circles of chords looked at chord by chord round an odd hole
+    long rim_lists_filled = 0;  // of those, walks whose filter could not hold every pixel
 
     DrawCounts& operator+=(const DrawCounts& other) {
         chords_offered += other.chords_offered;
@@ -30,6 +31,7 @@ struct DrawCounts {
         chords_tested += other.chords_tested;
         bare_points_at_build += other.bare_points_at_build;
         rim_walks += other.rim_walks;
+        rim_lists_filled += other.rim_lists_filled;
         return *this;
     }
 };
