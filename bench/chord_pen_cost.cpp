@@ -43,7 +43,7 @@ constexpr int height = ProgramRun::height;
 constexpr int steps_beside_diameter = 2;
 
 // Every chord of the steps near the diameter through one pen; the pen's counts.
-DrawCounts write_whole_chords(const PulsingPolygon& polygon, BITMAP* target) {
+PenCounts write_whole_chords(const PulsingPolygon& polygon, BITMAP* target) {
     const int n = polygon.vertex_count();
     const PulsingPolygon::Vertices v = polygon.vertices();
     ChordPen pen(target, makecol(255, 255, 255));
@@ -67,7 +67,7 @@ unsigned long long hash_of(BITMAP* target) {
     return hash;
 }
 
-void print(const char* what, int n, const DrawCounts& c) {
+void print(const char* what, int n, const PenCounts& c) {
     std::printf("n %5d  %-28s lines %8ld  pixels %10ld  pixels a line %6.1f\n", n, what,
                 c.lines_walked, c.pixels_written,
                 c.lines_walked == 0 ? 0.0
@@ -125,15 +125,15 @@ int main(int argc, char** argv) {
         std::printf("n %5d  the figure's draw: chords offered %ld, lines walked %ld, pixels %ld, "
                     "tile stretches %ld, probes %ld, pixels settled %ld, passed over %ld, "
                     "against %ld chords\n",
-                    n, draw.chords_offered, draw.lines_walked, draw.pixels_written,
-                    draw.tile_stretches, draw.probes, draw.pixels_settled,
+                    n, draw.chords_offered, draw.pen.lines_walked, draw.pen.pixels_written,
+                    draw.pen.tile_stretches, draw.probes, draw.pixels_settled,
                     draw.pixels_passed_over, draw.chords_tested);
         std::printf("n %5d  paths: masks built %ld (at %ld bare points), rim walks %ld (lists "
                     "filled %ld)\n",
                     n, draw.coverage_builds, draw.bare_points_at_build, draw.rim_walks,
                     draw.rim_lists_filled);
         std::printf("n %5d  of which written tile by tile: at most %ld\n", n,
-                    draw.tile_stretches * (long{1} << CoverageMask::tile_shift));
+                    draw.pen.tile_stretches * (long{1} << CoverageMask::tile_shift));
     }
     return EXIT_SUCCESS;
 }

@@ -90,11 +90,11 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                                    chords_to_cover + rim_chords));
                 // The selection offers mostly chords that land, but at the rim, where every chord
                 // is looked at and the rim filter lets few through.
-                EXPECT_GE(2 * counts.lines_walked, counts.chords_offered - rim_chords);
+                EXPECT_GE(2 * counts.pen.lines_walked, counts.chords_offered - rim_chords);
                 // Late in a run the rim's chords are mostly passed over: the filter keeps the
                 // pixels round the rim, and those far out are settled one by one.
                 if (vertices % 2 == 1 && vertices > 10'000) {
-                    EXPECT_LE(counts.lines_walked, chords_to_cover + vertices / 16);
+                    EXPECT_LE(counts.pen.lines_walked, chords_to_cover + vertices / 16);
                 }
                 EXPECT_LE(counts.chords_tested,
                           chords_tested_per_pixel *
@@ -112,26 +112,26 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                 if (vertices % 2 == 1 && vertices > 10'000) {
                     EXPECT_EQ(counts.rim_walks, 1);
                 }
-                EXPECT_LE(counts.tile_stretches, tile_stretches_per_chord * counts.chords_offered);
-                EXPECT_LE(counts.pixels_written,
+                EXPECT_LE(counts.pen.tile_stretches, tile_stretches_per_chord * counts.chords_offered);
+                EXPECT_LE(counts.pen.pixels_written,
                           windows_before_coverage * area +
-                              CoverageMask::tile_size * counts.tile_stretches);
+                              CoverageMask::tile_size * counts.pen.tile_stretches);
                 // From 523 vertices on, the pairs after the nearest are interleaved: they write up
                 // to 5.5 windows on these rows (6107 and 24 001, bottom); one pair after another,
                 // 9.3 (523, bottom). 6 leaves that a margin of about two probes' intervals.
                 if (vertices >= 523) {
-                    EXPECT_LE(counts.pixels_written, 6 * area);
+                    EXPECT_LE(counts.pen.pixels_written, 6 * area);
                 }
                 // Whole chords are written run by run, a row's, a column's or a diagonal's pixels
                 // at once: about four pixels a run over the program's spread of directions
                 // (diagonal runs hold two or three, a shallow chord's rows many more). Written a
                 // pixel at a time, they would count no run at all.
                 constexpr long pixels_per_run_at_most = 8;
-                EXPECT_LE(counts.pixels_written,
-                          pixels_per_run_at_most * counts.runs_written +
-                              CoverageMask::tile_size * counts.tile_stretches);
+                EXPECT_LE(counts.pen.pixels_written,
+                          pixels_per_run_at_most * counts.pen.runs_written +
+                              CoverageMask::tile_size * counts.pen.tile_stretches);
                 EXPECT_LE(counts.probes, probes_before_coverage);
-                EXPECT_GT(counts.pixels_written, 0);
+                EXPECT_GT(counts.pen.pixels_written, 0);
                 EXPECT_FALSE(blank(target.get()));
             }
         }

@@ -23,7 +23,15 @@
 // make one circle of n chords (pair()): chord c joins vertex c to vertex c + m for c < n - m, and
 // vertex c - (n - m) to vertex c from there on (a chord of step n - m, from its lower vertex as
 // every chord is drawn). So numbered, their normals turn by one step from each chord to the next
-// all the way round.
+// all the way round. With n = 7, the pair of steps 3 and 4:
+//
+//     chord c   0     1     2     3     4     5     6
+//     step      3     3     3     3     4     4     4
+//     vertices  0-3   1-4   2-5   3-6   0-4   1-5   2-6
+//     normal    1.5s  2.5s  3.5s  4.5s  2s+pi 3s+pi 4s+pi   (+ rotation)
+//
+// where chords 4 to 6 (step 4, at a negative distance) point their normals the other way: 2s + pi
+// is 5.5s, one step on from chord 3's 4.5s (7s being a turn).
 class ChordSelection {
 public:
     // How far from its ideal line a drawn chord, and a pixel of its path, can lie. Take n = (nx, ny)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "fast_draw/draw_counts.h"
 #include "fast_draw/figure_geometry.h"
-#include "raster/draw_counts.h"
 
 struct BITMAP;
 

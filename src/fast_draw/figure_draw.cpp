@@ -98,7 +98,7 @@ DrawCounts FigureDraw::run() {
         }
     }
     DrawCounts total = counts_;
-    total += pen_.counts();
+    total.pen = pen_.counts();
     return total;
 }
 

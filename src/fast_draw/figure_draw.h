@@ -1,12 +1,12 @@
 #pragma once
 
 #include "fast_draw/chord_selection.h"
+#include "fast_draw/draw_counts.h"
 #include "fast_draw/figure_geometry.h"
 #include "fast_draw/spread_order.h"
 #include "fast_draw/tuning.h"
 #include "raster/chord_pen.h"
 #include "raster/coverage_mask.h"
-#include "raster/draw_counts.h"
 #include "raster/pixel_rect.h"
 
 #include <array>
@@ -104,6 +104,6 @@ private:
     int pairs_known_ = 0;
     // What the check builds have left to spend on checking pixels passed over, in chords.
     long check_budget_;
-    // What the draw itself did; run() adds the pen's part.
+    // What the draw itself did; run() adds the pen's counts.
     DrawCounts counts_;
 };

@@ -24,6 +24,14 @@ class CoverageMask;
 // within W of its own, the largest such bound is at least d - 1/2. So a chord that fails the test
 // cannot change a pixel, and every chord is still looked at.
 //
+//
+//                 u (the chord's unit normal)
+//                 ▲
+//     ────────────┼──────────────  the chord's line, d from the centre O
+//          p ·    │    · p'        a pixel it paints lies within 1/2 of it: p . u >= d - 1/2
+//                 │ d
+//                 O ──────► a pixel k buckets from u's direction has p . u <= |p| cos(angle)
+//
 // The bound rests on one premise: d - 1/2 > 0 for every chord, that is, no chord passes within half
 // a pixel of the centre. A chord nearer than that can paint a pixel behind its normal, where
 // p . u < 0 and no bound of the filter's holds.

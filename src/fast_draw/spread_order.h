@@ -1,6 +1,7 @@
 #pragma once
 
-// Visits 0, 1, ..., count - 1 once each, in the order of their bits reversed: of the b bits that
+// Visits 0, 1, ..., count - 1 once each in bit-reversal order (the order of their bits reversed, as
+// a radix-2 FFT reorders its samples): of the b bits that
 // count - 1 needs, the lowest becomes the highest. With 16 places (b = 4) the order is
 //
 //     0 8 4 12 2 10 6 14 1 9 5 13 3 11 7 15

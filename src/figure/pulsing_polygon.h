@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "fast_draw/draw_counts.h"
 #include "fast_draw/figure_geometry.h"
-#include "raster/draw_counts.h"
 
 struct BITMAP;
 

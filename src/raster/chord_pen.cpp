@@ -22,7 +22,7 @@ using namespace line_path;
 // lie unevenly (see write_runs()).
 template <bool XMajor, int Bytes>
 void write_steps(BITMAP* target, std::uint32_t value, const Path& path, Steps steps,
-                 DrawCounts& counts) {
+                 PenCounts& counts) {
     if (steps.empty()) {
         return;
     }
@@ -109,6 +109,12 @@ void fill_row(unsigned char* first, Wide length, std::uint32_t value) {
     }
 }
 
+// The run-slice writer: the runs of a path in a target's memory, written one after the other
+// (line_path::for_each_run). A run of base 3 between the first and the last, laid out:
+//
+//     at ─► [0] [1] [2] [3?]      the 4th store lands on [3] when the run is one longer, else on
+//            step  step  step     [2] again; then at += skip_longer, or skip
+//
 // The runs of a path in a target's memory, written one after the other (line_path::for_each_run):
 // `at` is a run's first pixel, `step` how far apart a run's pixels lie (the commoner move), `skip`
 // from a run's first pixel to the next run's first after a run of `base` pixels, `skip_longer`
@@ -194,7 +200,7 @@ unsigned char* write_runs_from(const Runs& runs, unsigned char* first, std::ptrd
 // fixed step of the address.
 template <bool XMajor, int Bytes>
 void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const Path& path,
-                Steps steps, DrawCounts& counts) {
+                Steps steps, PenCounts& counts) {
     if (steps.empty()) {
         return;
     }
@@ -238,7 +244,7 @@ void write_runs(BITMAP* target, std::ptrdiff_t pitch, std::uint32_t value, const
 // changes nothing, and costs less than a branch that would skip it, which no predictor could learn.
 template <bool XMajor, int Bytes>
 void write_uncovered_tiles(BITMAP* target, std::uint32_t value, const Path& path,
-                           CoverageMask& tiles, int minor_high, DrawCounts& counts) {
+                           CoverageMask& tiles, int minor_high, PenCounts& counts) {
     constexpr int tile_shift = CoverageMask::tile_shift;
     constexpr Wide within_tile = (Wide{1} << tile_shift) - 1;
     // Locals only, in the loops: see CoverageMask::Grid.

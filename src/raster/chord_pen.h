@@ -1,6 +1,6 @@
 #pragma once
 
-#include "raster/draw_counts.h"
+#include "raster/pen_counts.h"
 #include "raster/pixel_rect.h"
 
 #include <cstddef>
@@ -61,7 +61,7 @@ public:
     // What the pen has done so far: lines that wrote pixels, pixels written (again where they
     // already held the colour), runs written whole (a path's pixels on one row, one column or one
     // diagonal; see line_path::Runs) and stretches of a tile walked in uncovered tiles.
-    const DrawCounts& counts() const { return counts_; }
+    const PenCounts& counts() const { return counts_; }
 
 private:
     // Hands a segment to the library, or writes the steps of its path that land in `within`
@@ -81,5 +81,5 @@ private:
     // How far apart the rows lie over the clip rectangle, where each is that far from the one
     // above: then a move of a path is a fixed step of the address. None where they lie otherwise.
     std::optional<std::ptrdiff_t> pitch_;
-    DrawCounts counts_;
+    PenCounts counts_;
 };

@@ -105,6 +105,15 @@ public:
     };
     const Grid& grid() const { return grid_; }
 
+    // The bits of a tile, one word, bit 8 r + c for the pixel in row r and column c (the one
+    // formula: bit_in_tile()); a block is 8 x 8 tiles, with a count of its uncovered tiles:
+    //
+    //           c: 0  1  2  3  4  5  6  7
+    //     row 0:   0  1  2  3  4  5  6  7       block:  tile 0  tile 1  ...  tile 7
+    //     row 1:   8  9 10 11 12 13 14 15               tile 8  ...
+    //     ...                                             ...
+    //     row 7:  56 57 58 59 60 61 62 63               tile 56 ...          tile 63
+    //
     // The pixels of the tile still to paint: bit 8 r + c for the pixel in row r and column c of
     // the tile.
     std::uint64_t uncovered_bits(int tile) const { return uncovered_[static_cast<unsigned>(tile)]; }

@@ -163,7 +163,26 @@ bool for_each_stretch(const Path& path, Position at, Wide first, Wide last, Wide
 // else diagonal, Q + 1 or Q + 2 pixels for Q = a / (L - a): at least two either way. The first
 // and the last run can be cut short by where the steps start and end; which length each run
 // between takes follows from the error term, a step of the same arithmetic per run as
-// Stride::advance() is per step.
+// Stride::advance() is per step. This is the run-slice form of the midpoint line. A path of
+// L = 11 steps across and a = 3 down (q = 3) from the left, runs of 3 or 4 pixels a row, the first
+// and the last cut short by the path's ends:
+//
+//     # #
+//         # # # #
+//                 # # # #
+//                         # #
+//
+// and one of L = 10 across and a = 7 down (Q = 2): diagonal runs of 3 or 4 pixels (x 0-1, 2-5,
+// 6-8, 9-10), each ended by a move across alone:
+//
+//     #
+//       # #
+//           #
+//             #
+//               # #
+//                   #
+//                     # #
+//                         #
 struct Runs {
     Position start;     // where the first step is
     bool diagonal;      // runs of diagonal moves, each ended by a straight one
