@@ -4,7 +4,7 @@
 # bench/run.sh times (the bottom and the top of the pulse at each vertex count), and which paths
 # each state took. Builds each variant in build/ledger/<shortcut>, Release, and counts with
 # callgrind (valgrind), so the figures repeat on any machine. Prints a Markdown table; the
-# account in docs/frame-cost.md is its output. Takes some 20 minutes on 2 cores.
+# account in docs/frame-cost.md is its output. Takes some 2 minutes on 2 cores.
 #
 #   bench/ledger.sh [--help]
 set -euo pipefail

@@ -68,6 +68,8 @@ cases=(
     ".ci/run|--no-such-option|2|-|--no-such-option"
     "bench/run.sh|--help|0|bench/run.sh|-"
     "bench/run.sh|--no-such-option|2|-|--no-such-option"
+    "bench/ledger.sh|--help|0|bench/ledger.sh|-"
+    "bench/ledger.sh|--no-such-option|2|-|--no-such-option"
 )
 if [ -n "$chord_soak" ]; then
     cases+=(

@@ -108,10 +108,12 @@ TEST(PolygonDrawCountsTest, BoundedByTheWindowAtEveryVertexCount) {
                     }
                     built_with_bare_points += counts.bare_points_at_build > 0;
                 }
-                // Late odd counts: the band round the hole looked at chord by chord, once.
+                // Late odd counts: the band round the hole looked at chord by chord, once, its
+                // few pixels held by the rim filter whole.
                 if (vertices % 2 == 1 && vertices > 10'000) {
                     EXPECT_EQ(counts.rim_walks, 1);
                 }
+                EXPECT_EQ(counts.rim_lists_filled, 0);
                 EXPECT_LE(counts.pen.tile_stretches, tile_stretches_per_chord * counts.chords_offered);
                 EXPECT_LE(counts.pen.pixels_written,
                           windows_before_coverage * area +
