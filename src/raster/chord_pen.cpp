@@ -278,8 +278,8 @@ void write_uncovered_tiles(BITMAP* target, std::uint32_t value, const Path& path
         for (Wide step = 0; step < length; ++step) {
             PixelStore<Bytes>::store(rows[y_of(at.along, at.across)] + x_of(at.along, at.across) * Bytes,
                                      value);
-            const Wide bit = XMajor ? minor_in_tile << tile_shift | major_in_tile
-                                    : major_in_tile << tile_shift | minor_in_tile;
+            const Wide bit = XMajor ? CoverageMask::bit_at(major_in_tile, minor_in_tile)
+                                    : CoverageMask::bit_at(minor_in_tile, major_in_tile);
             uncovered_bits &= ~(std::uint64_t{1} << bit);
             major_in_tile += stride.along;
             minor_in_tile += stride.advance(at) ? stride.across : 0;

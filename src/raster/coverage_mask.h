@@ -114,6 +114,12 @@ public:
     //     ...                                             ...
     //     row 7:  56 57 58 59 60 61 62 63               tile 56 ...          tile 63
     //
+    // The one formula of a tile's layout: the bit of the pixel in column c and row r of a tile.
+    template <class Int>
+    static constexpr Int bit_at(Int c, Int r) {
+        return r << tile_shift | c;
+    }
+
     // The pixels of the tile still to paint: bit 8 r + c for the pixel in row r and column c of
     // the tile.
     std::uint64_t uncovered_bits(int tile) const { return uncovered_[static_cast<unsigned>(tile)]; }
@@ -122,12 +128,13 @@ public:
         return uncovered_in_block_[static_cast<unsigned>(block)] != 0;
     }
     // Records a pixel of the rectangle as needing nothing more: it was painted, or no stroke still
-    // to come can paint it (passed over).
+    // to come can paint it (passed over). keep() of one pixel.
     void cover(int x, int y) {
         const int tile = grid_.tile_at(x, y);
         keep(tile, uncovered_bits(tile) & ~(std::uint64_t{1} << bit_in_tile(x, y)));
     }
-    // Records what is left to paint in the tile, which never gains a pixel to paint.
+    // Records what is left to paint in the tile, which never gains a pixel to paint: the mask's
+    // one writer, which the pen's walk through the tiles and cover() both go through.
     void keep(int tile, std::uint64_t uncovered_bits) {
         std::uint64_t& word = uncovered_[static_cast<unsigned>(tile)];
         if (word != 0 && uncovered_bits == 0) {
@@ -160,8 +167,7 @@ private:
     void close(int tile);
     // The bit of pixel (x, y) of the rectangle in its tile's word.
     int bit_in_tile(int x, int y) const {
-        return ((y - grid_.top) & (tile_size - 1)) << tile_shift |
-               ((x - grid_.left) & (tile_size - 1));
+        return bit_at((x - grid_.left) & (tile_size - 1), (y - grid_.top) & (tile_size - 1));
     }
     // The rectangle of a block (inclusive bounds, within the rectangle built).
     PixelRect block_rect(int block) const;
