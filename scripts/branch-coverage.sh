@@ -29,8 +29,9 @@ echo "== build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=--coverage \
     -DCMAKE_EXE_LINKER_FLAGS=--coverage -DCMAKE_SHARED_LINKER_FLAGS=--coverage \
     -DCMAKE_MODULE_LINKER_FLAGS=--coverage -DPOLYPULSE_WERROR=ON -DPOLYPULSE_ASSERTIONS=ON \
-    -DPOLYPULSE_TESTS=ON -DPOLYPULSE_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j 2 --target "${test_programs[@]}"
+    -DPOLYPULSE_TESTS=ON -DPOLYPULSE_BENCHMARKS=OFF >/dev/null || exit 1
+# The build's own status (make's is 2) would read as a wrong command line.
+cmake --build "$build" -j 2 --target "${test_programs[@]}" || exit 1
 
 # Counts left from an earlier run would add to this one's, or no longer match rebuilt objects.
 find "$build" -name '*.gcda' -delete
