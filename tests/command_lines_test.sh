@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 
 mkdir "$work/bin"
 for command in apt apt-get sudo dpkg dpkg-query dpkg-buildflags cmake ctest cpack make c++ g++ \
-    Xvfb xdotool xwd convert lintian gnuplot man desktop-file-validate; do
+    Xvfb xdotool xwd convert lintian gnuplot man desktop-file-validate gcov; do
     printf '#!/bin/sh\necho "%s $*" >>"%s"\necho "stand-in: %s must not run here" >&2\nexit 97\n' \
         "$command" "$work/calls" "$command" >"$work/bin/$command"
     chmod +x "$work/bin/$command"
@@ -30,6 +30,9 @@ cases=(
     "scripts/run.sh|extra|2|-|extra"
     "scripts/test.sh|--help|0|scripts/test.sh|-"
     "scripts/test.sh|--package --no-such-option|2|-|--no-such-option"
+    "scripts/branch-coverage.sh|--help|0|scripts/branch-coverage.sh|-"
+    "scripts/branch-coverage.sh|--no-such-option|2|-|--no-such-option"
+    "scripts/branch-coverage.sh|extra|2|-|extra"
     "scripts/install-deps.sh|--help|0|scripts/install-deps.sh|-"
     "scripts/install-deps.sh|cmake --no-such-option|2|-|--no-such-option"
     "scripts/package.sh|--help|0|scripts/package.sh|-"
