@@ -8,12 +8,14 @@
 #include "chord_comparison.h"
 #include "raster/chord_pen.h"
 #include "raster/coverage_mask.h"
+#include "raster/line_path.h"
 #include "raster/unique_bitmap.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -135,6 +137,38 @@ TEST_P(CoverageMaskTest, LinesThroughOneMaskPaintWhatTheLibraryPaintsAsTheBounds
             }
         }
     }
+}
+
+// A segment past the pen's exact range goes to the library whole, through a mask too: its pixels
+// are the library's, and the mask, which it does not see, still holds what it held (erring only
+// towards a pixel still to paint).
+TEST_P(CoverageMaskTest, SegmentsPastThePensRangeGoToTheLibrary) {
+    const ColourDepthScope depth(GetParam());
+    const int white = makecol(255, 255, 255);
+    const ClipRect whole{0, 0, width - 1, height - 1};
+    std::mt19937_64 numbers(base_seed);
+    cover(white, 3, numbers, whole);
+    ChordPen pen(pen_bitmap_.get(), white);
+    CoverageMask mask;
+    build(mask, pen);
+    const PixelRect bounds = mask.uncovered_bounds();
+    const long before = [&] {
+        long bare = 0;
+        mask.for_each_uncovered_pixel([&](int, int) { ++bare; });
+        return bare;
+    }();
+    constexpr int far = line_path::coordinate_limit + 5;
+    for (const auto& [x1, y1, x2, y2] :
+         {std::array{-far, 20, far, 40}, std::array{30, -far, 50, far}}) {
+        ASSERT_TRUE(pen.hands_to_library(x1, y1, x2, y2));
+        pen.line(x1, y1, x2, y2, mask, bounds);
+        line(library_bitmap_.get(), x1, y1, x2, y2, white);
+        EXPECT_EQ(first_difference(pen_bitmap_.get(), library_bitmap_.get()), "");
+    }
+    long after = 0;
+    mask.for_each_uncovered_pixel([&](int, int) { ++after; });
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(pen.counts().lines_walked, 0);
 }
 
 TEST_P(CoverageMaskTest, DoneExactlyWhenTheClipRectangleHoldsOnlyTheColour) {

@@ -490,3 +490,46 @@ TEST(StepsThatCanLand, LateStepsJustOutsideLandNowhere) {
 }
 
 }  // namespace
+
+// Every way the gather settles a bare pixel, each against the plain path and each shown by the
+// draw's counts to have been taken: the band round an odd hole walked chord by chord; a clip
+// rectangle that holds a corner of the band with few bare pixels there, gathered like the rest;
+// and a figure whose pairs outnumber the draw's table of their distances (every pair of a small
+// radius lands).
+TEST(PolygonGatherFramesTest, EveryWayOfSettlingABarePixel) {
+    const ColourDepthScope depth(32);
+    const UniqueBitmap drawn{create_bitmap(width, height)};
+    const UniqueBitmap expected{create_bitmap(width, height)};
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(expected, nullptr);
+    const ClipRect window{0, 0, width - 1, height - 1};
+    const ClipRect round_the_centre{250, 170, 390, 310};
+    const ClipRect a_corner_of_the_band{326, 246, 420, 340};
+    const struct {
+        NamedFigure figure;
+        ClipRect clip;
+        bool rim_walked;
+        bool band_gathered;
+    } cases[] = {
+        {program_figure_at(24001, false), window, true, false},
+        {program_figure_at(24001, true), round_the_centre, true, false},
+        {program_figure_at(24001, false), a_corner_of_the_band, false, true},
+        {figure_turned("1201 vertices of radius 100", 320, 240, 100, 1201, 3), round_the_centre,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.figure.name + ", clip from (" + std::to_string(c.clip.left) + ", " +
+                     std::to_string(c.clip.top) + ")");
+        for (BITMAP* b : {drawn.get(), expected.get()}) {
+            clear_bitmap(b);
+            set_clip_rect(b, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+        }
+        const DrawCounts counts = c.figure.polygon->draw_counting(drawn.get());
+        draw_through_plain_path(*c.figure.polygon, expected.get());
+        EXPECT_EQ(first_difference(drawn.get(), expected.get()), "");
+        EXPECT_EQ(counts.coverage_builds, 1);
+        EXPECT_GT(counts.pixels_settled, 0);
+        EXPECT_EQ(counts.rim_walks, c.rim_walked ? 1 : 0);
+        EXPECT_EQ(counts.rim_band_pixels > 0 && counts.rim_walks == 0, c.band_gathered);
+    }
+}

@@ -14,6 +14,7 @@ struct DrawCounts {
     long pixels_passed_over = 0;    // bare pixels no chord still to come can paint
     long chords_tested = 0;         // chords tested against one bare pixel
     long bare_points_at_build = 0;  // of the probe's points, bare when the mask was built
+    long rim_band_pixels = 0;       // bare pixels in the band round an odd hole, left to the rim
     long rim_walks = 0;             // circles of chords looked at chord by chord round a hole
     long rim_lists_filled = 0;      // of those, walks whose filter could not hold every pixel
 };

@@ -188,6 +188,7 @@ void FigureDraw::settle_bare(int from) {
             settle({x, y}, from);
         }
     });
+    counts_.rim_band_pixels = in_band;
     if (in_band == 0) {
         return;
     }
