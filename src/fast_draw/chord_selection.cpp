@@ -66,10 +66,6 @@ long ChordSelection::Runs::at(long place) const {
     }
 }
 
-bool ChordSelection::Runs::operator==(const Runs& other) const {
-    return count == other.count && std::equal(run.begin(), run.begin() + count, other.run.begin());
-}
-
 bool ChordSelection::Runs::holds(long c) const {
     for (int r = 0; r < count; ++r) {
         if (c >= run[static_cast<unsigned>(r)].first && c <= run[static_cast<unsigned>(r)].last) {

@@ -58,8 +58,6 @@ public:
     struct Run {
         long first;
         long last;
-
-        bool operator==(const Run&) const = default;
     };
     // Runs in increasing order and apart: four for a step, eight for a pair of steps.
     struct Runs {
@@ -71,7 +69,6 @@ public:
         long at(long place) const;
         // Holds chord c.
         bool holds(long c) const;
-        bool operator==(const Runs& other) const;
     };
     // The steps whose chords may be drawn, inclusive.
     struct StepRange {

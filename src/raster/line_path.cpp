@@ -48,35 +48,15 @@ Steps minor_steps(const Axis& minor, Wide length, int low, int high) {
     return {first, last};
 }
 
-// Whether every corner of the rectangle lies strictly on one side of the line through the
-// segment.
-bool line_misses(int x1, int y1, int x2, int y2, Wide left, Wide top, Wide right, Wide bottom) {
-    const Wide dx = Wide{x2} - x1;
-    const Wide dy = Wide{y2} - y1;
-    const auto side = [&](Wide x, Wide y) { return dx * (y - y1) - dy * (x - x1); };
-    const Wide a = side(left, top);
-    const Wide b = side(right, top);
-    const Wide c = side(left, bottom);
-    const Wide d = side(right, bottom);
-    return (a > 0 && b > 0 && c > 0 && d > 0) || (a < 0 && b < 0 && c < 0 && d < 0);
-}
-
 }  // namespace
 
 bool within_limit(int x1, int y1, int x2, int y2) {
     return within_limit(x1) && within_limit(y1) && within_limit(x2) && within_limit(y2);
 }
 
-bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect) {
-    return std::max(x1, x2) >= rect.left && std::min(x1, x2) <= rect.right &&
-           std::max(y1, y2) >= rect.top && std::min(y1, y2) <= rect.bottom &&
-           !line_misses(x1, y1, x2, y2, Wide{rect.left} - 1, Wide{rect.top} - 1,
-                        Wide{rect.right} + 1, Wide{rect.bottom} + 1);
-}
-
 Path clipped_path(int x1, int y1, int x2, int y2, const PixelRect& rect) {
-    // Only the bounding box, of may_reach(): the steps worked out below are exact, and most
-    // segments a draw hands here land, so the line's sides would rarely save their cost.
+    // Only the bounding box: the steps worked out below are exact, and most segments a draw hands
+    // here land, so a test of the line's sides would rarely save its cost.
     if (std::max(x1, x2) < rect.left || std::min(x1, x2) > rect.right ||
         std::max(y1, y2) < rect.top || std::min(y1, y2) > rect.bottom) {
         return {Axis(0, 0), Axis(0, 0), true, Steps{0, -1}};

@@ -53,12 +53,6 @@ struct Path {
     Steps steps;
 };
 
-// Whether a pixel of the path may land in the rectangle (inclusive bounds). Every pixel of the path
-// lies in the segment's bounding box, and within half a pixel of the segment across its longer
-// axis: if the line through it passes outside the rectangle grown by a pixel, none lands inside.
-// Never false for a path that lands; cheap, and true for some that do not.
-bool may_reach(int x1, int y1, int x2, int y2, const PixelRect& rect);
-
 // The path, with the first and the last of its steps that land in the rectangle (none where the
 // segment's bounding box misses it; then the axes are left out too).
 Path clipped_path(int x1, int y1, int x2, int y2, const PixelRect& rect);

@@ -8,5 +8,4 @@ struct PenCounts {
     long runs_written = 0;    // runs of a path written at once: a row, a column or a diagonal
     long tile_stretches = 0;  // stretches of an uncovered tile walked
 
-    bool operator==(const PenCounts&) const = default;
 };
