@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -156,6 +157,38 @@ bool the_library_can_show_a_message() {
 // microseconds before this runs.)
 void end_with_the_program() { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
+// After a failure's line, exit() still runs the library's shut-down, which talks to the X server
+// once more: it destroys the window and, for the window's icon, asks for colours and waits for the
+// answers. Under a tight address-space limit that wait has been seen to last for ever. So the
+// shut-down gets this long, and then the process ends without it, with the failure's status.
+constexpr unsigned shut_down_bound_s = 2;
+
+void end_the_shut_down(int) { _exit(failure_status); }
+
+// The failure's line is said: whatever the X connection meets from here on, in the library's
+// shut-down or in one of its threads, is part of this ending and must not add a second line.
+int end_quietly(Display*) { _exit(failure_status); }
+int ignore_refused_request(Display*, XErrorEvent*) { return 0; }
+
+[[noreturn]] void end_after_the_line() {
+    // The library prints a message it cannot show in a dialog through stdio, which exit() would
+    // flush only after the shut-down: a shut-down cut short would lose it.
+    std::fflush(stdout);
+    XSetIOErrorHandler(end_quietly);
+    XSetErrorHandler(ignore_refused_request);
+    struct sigaction bound {};
+    bound.sa_handler = end_the_shut_down;
+    sigaction(SIGALRM, &bound, nullptr);
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    // The library's threads block every signal, so the alarm comes to this thread, which runs
+    // the shut-down.
+    pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+    alarm(shut_down_bound_s);
+    std::exit(failure_status);
+}
+
 }  // namespace
 
 void fail(const char* message) {
@@ -174,12 +207,12 @@ void fail(const char* message) {
     } else {
         FixedLine(message).write_to(STDERR_FILENO);
     }
-    std::exit(failure_status);
+    end_after_the_line();
 }
 
 void end_out_of_memory() {
     FixedLine(out_of_memory_line).write_to(STDERR_FILENO);
-    std::exit(failure_status);
+    end_after_the_line();
 }
 
 void start_up() {

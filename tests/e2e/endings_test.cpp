@@ -456,6 +456,45 @@ TEST(ProgramRun, EveryFailureSaysItsLineWithNoMemoryLeft) {
     }
 }
 
+// --- The ending after a failure -------------------------------------------------------------
+
+// Once a failure has said its line, exit() runs the library's shut-down, which talks to the X
+// server again. Whatever it does there, waiting for ever for an answer or finding the connection
+// gone, the process ends with 255 and the failure's one line: not a hang, and no second line.
+TEST(ProgramRun, EndsWithTheFailuresLineWhateverTheShutDownDoes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> fault;
+        const char* shut_down;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"the mode, then a hang", {std::string(fault_variable) + "=mode"}, "hangs",
+         std::string(injected_mode_error, sizeof injected_mode_error - 2)},
+        {"the mode, then a lost connection", {std::string(fault_variable) + "=mode"},
+         "loses_the_connection", std::string(injected_mode_error, sizeof injected_mode_error - 2)},
+        {"the back buffer, then a lost connection", {std::string(fault_variable) + "=back_buffer"},
+         "loses_the_connection", "Cannot create the back buffer"},
+        {"no memory for the scene, then a hang",
+         {std::string(refuse_allocations_variable) + "=everywhere"}, "hangs",
+         "Cannot go on: out of memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        Session::Launch how;
+        how.extra_environment = c.fault;
+        how.extra_environment.insert(how.extra_environment.end(),
+                                     {"LD_PRELOAD=" FAULT_LIBRARY,
+                                      std::string(shut_down_variable) + "=" + c.shut_down});
+        how.path = "/nonexistent";  // the message on standard error, with no dialog to wait for
+        session.launch(how);
+        const ExitStatus status = ending_of(session.program());
+        EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
+        EXPECT_EQ(session.program().standard_error(), c.line + "\n");
+    }
+}
+
 // A server that demands a cookie the program does not hold: Xlib prints the server's reason
 // itself, once, for the library's attempt (the program's own second attempt, which tells a
 // refusing server from a missing one, is kept quiet), and the program's own line names the

@@ -11,6 +11,8 @@
 #include "faults.h"
 
 #include <allegro.h>
+#include <xalleg.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -222,6 +224,19 @@ void clear_keybuf() {
 
 void allegro_exit() {
     log_ending("allegro_exit\n");
+    const char* const instead = std::getenv(shut_down_variable);
+    if (instead != nullptr && std::string_view(instead) == "hangs") {
+        for (;;) {
+            pause();
+        }
+    }
+    if (instead != nullptr && std::string_view(instead) == "loses_the_connection" &&
+        _xwin.display != nullptr) {
+        // The handler in charge, put back at once: Xlib offers no other way to read it.
+        const XIOErrorHandler in_charge = XSetIOErrorHandler(nullptr);
+        XSetIOErrorHandler(in_charge);
+        in_charge(_xwin.display);
+    }
     real<void()>("allegro_exit")();
 }
 
