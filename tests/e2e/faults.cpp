@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <time.h>
 
 namespace {
 
@@ -238,6 +240,15 @@ void allegro_exit() {
         in_charge(_xwin.display);
     }
     real<void()>("allegro_exit")();
+}
+
+ssize_t writev(int fd, const iovec* parts, int count) {
+    if (const char* const ms = std::getenv(slow_writes_variable)) {
+        const long wait_ms = std::atol(ms);
+        const timespec wait{wait_ms / 1000, wait_ms % 1000 * 1'000'000};
+        nanosleep(&wait, nullptr);
+    }
+    return real<ssize_t(int, const iovec*, int)>("writev")(fd, parts, count);
 }
 
 }  // extern "C"

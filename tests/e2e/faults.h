@@ -40,3 +40,8 @@ inline constexpr char refuse_allocations_variable[] = "POLYPULSE_E2E_REFUSE_ALLO
 // never came; or "loses_the_connection", meeting the X connection's loss as if the server had
 // gone, which the program's handler for it then hears.
 inline constexpr char shut_down_variable[] = "POLYPULSE_E2E_SHUT_DOWN";
+
+// Names a number of milliseconds that every writev() of the program waits before it writes:
+// Xlib's connection library writes with it, once it has found the connection open, so a server
+// that closes a connection a moment after taking it has closed it before that write.
+inline constexpr char slow_writes_variable[] = "POLYPULSE_E2E_SLOW_WRITES";
