@@ -55,6 +55,8 @@ for ((run = 1; run <= sweeps; run++)); do
         echo "$found"
         failed=1
     done
+    # The tool's word on a hung run: where its threads wait.
+    [ -z "$hung" ] || grep -v -e '^[0-9]' -e '^KiB' "$work/fine"
 done
 # The band must have been met, or nothing here was tried.
 if [ "$mode_failures" -eq 0 ]; then
