@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs whichever of the named Debian packages are missing (by default those in packages.txt,
-# which the build, the program and the tests need), as root or through sudo.
+# which the build, the program and the tests need), as root or through sudo; as another user
+# without sudo it says so and ends with 1.
 #
 #   scripts/install-deps.sh [--help] [PACKAGE...]
 set -euo pipefail
@@ -25,7 +26,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "install-deps: installing ${missing[*]} needs root or sudo, and there is no sudo" >&2
+        exit 1
+    fi
+    as_root=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

@@ -2,7 +2,8 @@
 # The command line of every script and tool here, handled alike: `--help` prints the usage (the
 # comment block at the top of the script, without its marks) on standard output and ends with 0;
 # an unknown option, an option without its value or a number that makes no sense (a count or a
-# time of 0 or less, or no number at all) is named on standard error and ends the script with 2.
+# time of 0 or less, no number at all, or one past what the script can use) is named, with the
+# range where there is one, on standard error and ends the script with 2.
 # Either way the script ends before it has installed, built or run anything.
 #
 # Sourced by a script before it does anything else:   source "$root/scripts/options.sh"
@@ -56,4 +57,12 @@ options_whole_above_0() {
 options_number_above_0() {
     [[ "$2" =~ ^([0-9]+|[0-9]*\.[0-9]+)$ ]] && [[ "$2" =~ [1-9] ]] ||
         options_wrong "$1 must be a number above 0, not $2"
+}
+
+# After one of the two above: the value ($2) of the option ($1) must be no more than $3; $4 is the
+# whole range as the message gives it ("a whole number from 1 to 640"). Compared as a number
+# however many digits it has, where bash's own arithmetic would overflow.
+options_at_most() {
+    awk -v value="$2" -v most="$3" 'BEGIN { exit !(value + 0 <= most + 0) }' ||
+        options_wrong "$1 must be $4, not $2"
 }

@@ -136,8 +136,9 @@ desktop_entry_validates() {
     desktop-file-validate /usr/share/applications/polypulse.desktop
 }
 
-# What a software centre reads: valid AppStream metadata, checked offline (the screenshot's
-# address is checked for its form, not fetched), whose launchable is the installed desktop entry.
+# What a software centre reads: valid AppStream metadata, with the network checks on, so that
+# any address it names must answer as a software centre would fetch it, whose launchable is the
+# installed desktop entry.
 appstream_metadata_validates() {
     local metainfo
     metainfo=$(dpkg-query -L polypulse | grep '^/usr/share/metainfo/.*\.metainfo\.xml$')
@@ -145,7 +146,7 @@ appstream_metadata_validates() {
         echo "the package holds no single metainfo file in /usr/share/metainfo: $metainfo" >&2
         return 1
     }
-    appstreamcli validate --no-net "$metainfo" >&2 || return 1
+    appstreamcli validate "$metainfo" >&2 || return 1
     local launchable
     launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
     [ -f "/usr/share/applications/$launchable" ] || {

@@ -14,7 +14,7 @@ source "$root/scripts/options.sh"
 options_none "$@"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DPOLYPULSE_TESTS=OFF >/dev/null
-cmake --build "$root/build/release" -j "$(nproc)"
+cmake --build "$root/build/release" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "No display (DISPLAY is not set): running polypulse for 5 seconds in a virtual display" \

@@ -22,14 +22,17 @@ for argument in "$@"; do
 done
 "$root/scripts/install-deps.sh"
 
+# CMake's own setting for how many jobs a build runs, here for the tests' too; by default one a
+# processor.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 status=0
 for build in check sanitize; do
     options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLYPULSE_WERROR=ON -DPOLYPULSE_ASSERTIONS=ON)
     [ "$build" = sanitize ] && options+=(-DPOLYPULSE_SANITIZE=ON)
     echo "== $build build"
     cmake -S "$root" -B "$root/build/$build" "${options[@]}" >/dev/null
-    cmake --build "$root/build/$build" -j "$(nproc)"
-    ctest --test-dir "$root/build/$build" --output-on-failure -j "$(nproc)" || status=1
+    cmake --build "$root/build/$build" -j "$jobs"
+    ctest --test-dir "$root/build/$build" --output-on-failure -j "$jobs" || status=1
 done
 
 if [ "$package" = true ]; then

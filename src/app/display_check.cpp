@@ -14,13 +14,10 @@
 #include <cstring>
 #include <initializer_list>
 
-// Nothing here allocates but Xlib: it runs on the way to a failure message, where memory may be
-// what ran out.
-
 namespace {
 
-// How long a server may take to answer a connection's set-up before it counts as answering: one
-// that neither answers nor hangs up is not resetting.
+// How long a server may take to answer a connection's set-up: one that neither answers nor hangs
+// up in that time is not resetting, and no client would get further with it.
 constexpr int set_up_answer_ms = 2000;
 
 // Standard error sent to /dev/null for as long as the object lives.
@@ -49,18 +46,6 @@ public:
 private:
     int saved_ = -1;
 };
-
-// The number of screens of the display, or -1 when it cannot be opened.
-int screens_of(const char* name) {
-    const QuietStandardError quiet;
-    Display* const display = XOpenDisplay(name);
-    if (display == nullptr) {
-        return -1;
-    }
-    const int screens = ScreenCount(display);
-    XCloseDisplay(display);
-    return screens;
-}
 
 // The display's name and number, the parts of "host:number.screen".
 struct DisplayName {
@@ -114,28 +99,44 @@ int connect_locally(const char* number) {
     return -1;
 }
 
-// Whether the local display's server takes a connection and then closes it without answering its
-// set-up. Xlib cannot say: it fails the same way as for no server at all. So this sends the
-// set-up itself, the first twelve bytes of the X protocol with no authorisation: any answer, a
-// refusal included, means the server is up.
-bool hangs_up_during_set_up(const char* number) {
+// What became of the twelve bytes that begin a connection, sent to the local display's socket.
+struct SetUpProbe {
+    bool hung_up = false;  // the server took the connection and closed it without a word
+    int answered = -1;     // the connection, when the server answered it
+};
+
+// Xlib cannot say why a connection failed: a server that hangs up fails it the same way as no
+// server at all. So this sends the set-up itself, with no authorisation: any answer, a refusal
+// included, means the server is up; a closed connection (recv() finding its end), that it is
+// resetting.
+SetUpProbe probe_set_up(const char* number) {
+    SetUpProbe probe;
     const int fd = connect_locally(number);
     if (fd < 0) {
-        return false;
+        return probe;
     }
     // Most significant byte first ('B'), protocol 11.0, no authorisation name or data.
     const unsigned char set_up[12] = {'B', 0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0};
-    const ssize_t sent = send(fd, set_up, sizeof set_up, MSG_NOSIGNAL);
-    bool hung_up = sent != static_cast<ssize_t>(sizeof set_up);
-    if (!hung_up) {
+    if (send(fd, set_up, sizeof set_up, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof set_up)) {
+        probe.hung_up = true;
+    } else {
         pollfd answer{fd, POLLIN, 0};
         if (poll(&answer, 1, set_up_answer_ms) == 1) {
             unsigned char first = 0;
-            hung_up = recv(fd, &first, 1, 0) <= 0;
+            if (recv(fd, &first, 1, 0) == 1) {
+                probe.answered = fd;
+                return probe;
+            }
+            probe.hung_up = true;
         }
     }
     close(fd);
-    return hung_up;
+    return probe;
+}
+
+Display* open_quietly(const char* name) {
+    const QuietStandardError quiet;
+    return XOpenDisplay(name);
 }
 
 }  // namespace
@@ -146,7 +147,16 @@ const char* display_screen(const char* name) {
     return dot == nullptr ? "" : dot + 1;
 }
 
-DisplayState check_display() {
+DisplayCheck::~DisplayCheck() {
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+    if (answered_ >= 0) {
+        close(answered_);
+    }
+}
+
+DisplayState DisplayCheck::look() {
     const char* const name = std::getenv("DISPLAY");
     if (name == nullptr) {
         return DisplayState::unset;
@@ -154,22 +164,35 @@ DisplayState check_display() {
     if (name[0] == '\0') {
         return DisplayState::empty;
     }
-    if (screens_of(name) >= 0) {
-        return DisplayState::accepts;
-    }
-    // The display without its screen number: Xlib takes screen 0 then.
     const char* const screen = display_screen(name);
-    if (screen[0] != '\0') {
+    if (display_ == nullptr) {
+        // A server on this machine is asked first: a connection it hangs up on is told apart,
+        // and one it answers is held, so that it cannot reset before Xlib's connects.
+        const DisplayName parts(name);
+        if (parts.local() && answered_ < 0) {
+            const SetUpProbe probe = probe_set_up(parts.number);
+            if (probe.hung_up) {
+                return DisplayState::hangs_up;
+            }
+            if (probe.answered < 0) {
+                return DisplayState::unreachable;
+            }
+            answered_ = probe.answered;
+        }
+        // Without its screen number, so that a missing screen is told by the count of screens
+        // (Xlib takes screen 0 then) rather than by a connection that fails.
         char whole[512];
-        std::snprintf(whole, sizeof whole, "%.*s", static_cast<int>(screen - 1 - name), name);
-        const int screens = screens_of(whole);
-        if (screens >= 0 && std::atoi(screen) >= screens) {
-            return DisplayState::lacks_screen;
+        const int before_screen =
+            screen[0] == '\0' ? static_cast<int>(std::strlen(name))
+                              : static_cast<int>(screen - 1 - name);
+        std::snprintf(whole, sizeof whole, "%.*s", before_screen, name);
+        display_ = open_quietly(whole);
+        if (display_ == nullptr) {
+            return DisplayState::unreachable;
         }
     }
-    const DisplayName parts(name);
-    if (parts.local() && hangs_up_during_set_up(parts.number)) {
-        return DisplayState::hangs_up;
+    if (screen[0] != '\0' && std::atoi(screen) >= ScreenCount(display_)) {
+        return DisplayState::lacks_screen;
     }
-    return DisplayState::unreachable;
+    return DisplayState::accepts;
 }

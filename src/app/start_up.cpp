@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,10 +37,12 @@ constexpr char out_of_memory_line[] = "Cannot go on: out of memory";
 constexpr char window_instance[] = "polypulse";
 constexpr char window_class[] = "Polypulse";
 
-// A server that hangs up is resetting after its last client left, which takes it moments: the
-// library's start is tried this often, this far apart. A failed start can be followed by another.
-constexpr int library_start_attempts = 3;
+// A server that hangs up is resetting after its last client left, which takes it moments: it is
+// looked at again this far apart, until it has hung up this often. The library's start is tried
+// this often while the display accepts: a failed start can be followed by one that works.
+constexpr int display_hang_ups = 8;
 constexpr timespec reset_pause{0, 200'000'000};
+constexpr int library_start_attempts = 3;
 
 // Our own messages, as opposed to the library's error text, name what failed and add the
 // library's explanation when it has one.
@@ -79,21 +82,31 @@ FixedLine why_the_library_did_not_start(DisplayState display) {
     return line;
 }
 
-// Starts the library, once more when the display looks fit a moment after a failed start: an X
+// Starts the library, once more when the display accepts a moment after a failed start: an X
 // server that resets after its last client has gone hangs up on a client that comes meanwhile,
 // and takes it a moment later.
 void start_the_library() {
-    for (int attempt = 1; allegro_init() != 0; ++attempt) {
-        const DisplayState display = check_display();
-        const bool worth_another_try =
-            display == DisplayState::accepts || display == DisplayState::hangs_up;
-        if (!worth_another_try || attempt == library_start_attempts) {
-            fail(why_the_library_did_not_start(display).terminated());
+    if (allegro_init() == 0) {
+        return;
+    }
+    // Holds a connection once the display answers one, until the library has started, so that
+    // the server cannot reset under the library's next try.
+    DisplayCheck display;
+    int hang_ups = 0;
+    for (int starts = 1;;) {
+        const DisplayState state = display.look();
+        if (state == DisplayState::hangs_up && ++hang_ups < display_hang_ups) {
+            nanosleep(&reset_pause, nullptr);
+            continue;
+        }
+        if (state != DisplayState::accepts || starts == library_start_attempts) {
+            fail(why_the_library_did_not_start(state).terminated());
         }
         allegro_exit();
-        if (display == DisplayState::hangs_up) {
-            nanosleep(&reset_pause, nullptr);
+        if (allegro_init() == 0) {
+            return;
         }
+        ++starts;
     }
 }
 
@@ -153,8 +166,43 @@ bool the_library_can_show_a_message() {
 // SIGTERM when the program's main thread, which forked it and waits for it, ends. However the
 // program ends, even by SIGKILL, which nothing can catch, the dialog ends with it instead of
 // staying on screen with no program behind it. (Lost only if the program ends in the
-// microseconds before this runs.)
-void end_with_the_program() { prctl(PR_SET_PDEATHSIG, SIGTERM); }
+// microseconds before this runs.) The dialog gets SIGPIPE back, too, as any program expects it.
+void end_with_the_program() {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    signal(SIGPIPE, SIG_DFL);
+}
+
+// After a failure's line, exit() still runs the library's shut-down, which talks to the X server
+// once more: it destroys the window and, for the window's icon, asks for colours and waits for the
+// answers. Under a tight address-space limit that wait has been seen to last for ever. So the
+// shut-down gets this long, and then the process ends without it, with the failure's status.
+constexpr unsigned shut_down_bound_s = 2;
+
+void end_the_shut_down(int) { _exit(failure_status); }
+
+// The failure's line is said: whatever the X connection meets from here on, in the library's
+// shut-down or in one of its threads, is part of this ending and must not add a second line.
+int end_quietly(Display*) { _exit(failure_status); }
+int ignore_refused_request(Display*, XErrorEvent*) { return 0; }
+
+[[noreturn]] void end_after_the_line() {
+    // The library prints a message it cannot show in a dialog through stdio, which exit() would
+    // flush only after the shut-down: a shut-down cut short would lose it.
+    std::fflush(stdout);
+    XSetIOErrorHandler(end_quietly);
+    XSetErrorHandler(ignore_refused_request);
+    struct sigaction bound {};
+    bound.sa_handler = end_the_shut_down;
+    sigaction(SIGALRM, &bound, nullptr);
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    // The library's threads block every signal, so the alarm comes to this thread, which runs
+    // the shut-down.
+    pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+    alarm(shut_down_bound_s);
+    std::exit(failure_status);
+}
 
 }  // namespace
 
@@ -174,15 +222,19 @@ void fail(const char* message) {
     } else {
         FixedLine(message).write_to(STDERR_FILENO);
     }
-    std::exit(failure_status);
+    end_after_the_line();
 }
 
 void end_out_of_memory() {
     FixedLine(out_of_memory_line).write_to(STDERR_FILENO);
-    std::exit(failure_status);
+    end_after_the_line();
 }
 
 void start_up() {
+    // A server that closes the connection (resetting, or gone) makes the next write to it raise
+    // SIGPIPE, whose default ends the process without a word. Ignored, the write fails instead,
+    // and Xlib reports the closed connection, which the start-up and the handlers below tell.
+    signal(SIGPIPE, SIG_IGN);
     // Before the library opens the display, so that no moment of the run is left to Xlib's
     // defaults.
     XSetIOErrorHandler(on_lost_connection);

@@ -408,6 +408,91 @@ TEST(ProgramRun, StartsWhenTheServerHungUpOnItWhileResetting) {
     EXPECT_EQ(display.hung_up(), 1) << "the program never met the hang-up";
 }
 
+// The same for any number of hang-ups in a row. The stand-in hangs up on the first H
+// connections and then leaves the display to a real Xvfb: for as many hang-ups as the manual page
+// says the program rides out, it must then start as usual; past them it must say that the server
+// hung up, and to try again, however many of its connections met the hang-ups and whichever of
+// them was the first to be served. Before it gives up it has given the server the time to reset
+// that the manual page promises: the pauses between its tries add up to more than a second.
+// For odd H the stand-in closes each connection a moment after taking it, when the program has
+// sent its set-up and waits for the answer, and finds the connection's end instead; for even H
+// at once, when the program's sending fails.
+TEST(ProgramRun, RidesOutAResettingServersHangUpsUpToItsLimit) {
+    constexpr int ridden_out = 8;
+    constexpr milliseconds given_to_reset{1000};
+    for (int hang_ups = 0; hang_ups <= 12; ++hang_ups) {
+        SCOPED_TRACE(std::to_string(hang_ups) + " hang-ups");
+        Session session;
+        HangingUpDisplay display(hang_ups, session.server().name(),
+                                 milliseconds(hang_ups % 2 == 1 ? 20 : 0));
+        Session::Launch how;
+        how.display = Session::Display::unset;
+        how.extra_environment = {"DISPLAY=" + display.name()};
+        session.launch(how);
+        if (hang_ups <= ridden_out) {
+            try {
+                session.wait_for_window(hang_bound);
+                session.hold_escape_until_exit(hang_bound);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+            const ExitStatus status = ending_of(session.program());
+            EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
+            EXPECT_EQ(session.program().standard_error(), "");
+            EXPECT_EQ(display.hung_up(), hang_ups) << "the program never met every hang-up";
+        } else {
+            const ExitStatus status = ending_of(session.program());
+            EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
+            EXPECT_EQ(session.program().standard_error(),
+                      "Cannot open the X display " + display.name() +
+                          ": the X server closed the connection during set-up, as it does while "
+                          "it resets; try again\n");
+            EXPECT_GE(display.hanging_up_for(), given_to_reset);
+        }
+    }
+}
+
+// A server that hangs up can close the connection between the program's look at it and its
+// write to it: here it closes each connection 20 ms after taking it, and each of the program's
+// writes waits 100 ms. The write must fail and be told, not end the program by SIGPIPE without a
+// word.
+TEST(ProgramRun, SaysTheServerHungUpWhenItWritesToTheClosedConnection) {
+    Session session;
+    HangingUpDisplay display(HangingUpDisplay::always, "", milliseconds(20));
+    Session::Launch how;
+    how.display = Session::Display::unset;
+    how.extra_environment = {"DISPLAY=" + display.name(), "LD_PRELOAD=" FAULT_LIBRARY,
+                             std::string(slow_writes_variable) + "=100"};
+    session.launch(how);
+    const ExitStatus status = ending_of(session.program());
+    EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
+    EXPECT_EQ(session.program().standard_error(),
+              "Cannot open the X display " + display.name() +
+                  ": the X server closed the connection during set-up, as it does while it "
+                  "resets; try again\n");
+}
+
+// On a server that resets, with no other client, the library's own connection to a screen the
+// server lacks is answered and closed, and the server resets: the program's look at the display
+// that follows must still find the missing screen, time after time, not a server that is gone.
+TEST(ProgramRun, TellsAMissingScreenOnAServerThatResets) {
+    Session session(XServerOptions{.resets = true});
+    for (int run = 0; run < 40; ++run) {
+        const std::string screen = run % 2 == 0 ? "1" : "5";
+        const std::string display = session.server().name() + "." + screen;
+        SCOPED_TRACE("run " + std::to_string(run) + ", DISPLAY=" + display);
+        Session::Launch how;
+        how.display = Session::Display::unset;
+        how.extra_environment = {"DISPLAY=" + display};
+        session.launch(how);
+        const ExitStatus status = ending_of(session.program());
+        EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
+        EXPECT_EQ(session.program().standard_error(),
+                  "Cannot open the X display " + display + ": the X server there has no screen " +
+                      screen + "\n");
+    }
+}
+
 // --- No memory left ---------------------------------------------------------------------------
 
 // Each failure the program can meet still ends with its line and 255 when memory has run out,
@@ -450,6 +535,45 @@ TEST(ProgramRun, EveryFailureSaysItsLineWithNoMemoryLeft) {
                                     "Lost the connection to the X display " + display);
             continue;
         }
+        const ExitStatus status = ending_of(session.program());
+        EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
+        EXPECT_EQ(session.program().standard_error(), c.line + "\n");
+    }
+}
+
+// --- The ending after a failure -------------------------------------------------------------
+
+// Once a failure has said its line, exit() runs the library's shut-down, which talks to the X
+// server again. Whatever it does there, waiting for ever for an answer or finding the connection
+// gone, the process ends with 255 and the failure's one line: not a hang, and no second line.
+TEST(ProgramRun, EndsWithTheFailuresLineWhateverTheShutDownDoes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> fault;
+        const char* shut_down;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"the mode, then a hang", {std::string(fault_variable) + "=mode"}, "hangs",
+         std::string(injected_mode_error, sizeof injected_mode_error - 2)},
+        {"the mode, then a lost connection", {std::string(fault_variable) + "=mode"},
+         "loses_the_connection", std::string(injected_mode_error, sizeof injected_mode_error - 2)},
+        {"the back buffer, then a lost connection", {std::string(fault_variable) + "=back_buffer"},
+         "loses_the_connection", "Cannot create the back buffer"},
+        {"no memory for the scene, then a hang",
+         {std::string(refuse_allocations_variable) + "=everywhere"}, "hangs",
+         "Cannot go on: out of memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        Session::Launch how;
+        how.extra_environment = c.fault;
+        how.extra_environment.insert(how.extra_environment.end(),
+                                     {"LD_PRELOAD=" FAULT_LIBRARY,
+                                      std::string(shut_down_variable) + "=" + c.shut_down});
+        how.path = "/nonexistent";  // the message on standard error, with no dialog to wait for
+        session.launch(how);
         const ExitStatus status = ending_of(session.program());
         EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
         EXPECT_EQ(session.program().standard_error(), c.line + "\n");

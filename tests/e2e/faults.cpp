@@ -11,9 +11,12 @@
 #include "faults.h"
 
 #include <allegro.h>
+#include <xalleg.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <time.h>
 
 namespace {
 
@@ -222,7 +226,29 @@ void clear_keybuf() {
 
 void allegro_exit() {
     log_ending("allegro_exit\n");
+    const char* const instead = std::getenv(shut_down_variable);
+    if (instead != nullptr && std::string_view(instead) == "hangs") {
+        for (;;) {
+            pause();
+        }
+    }
+    if (instead != nullptr && std::string_view(instead) == "loses_the_connection" &&
+        _xwin.display != nullptr) {
+        // The handler in charge, put back at once: Xlib offers no other way to read it.
+        const XIOErrorHandler in_charge = XSetIOErrorHandler(nullptr);
+        XSetIOErrorHandler(in_charge);
+        in_charge(_xwin.display);
+    }
     real<void()>("allegro_exit")();
+}
+
+ssize_t writev(int fd, const iovec* parts, int count) {
+    if (const char* const ms = std::getenv(slow_writes_variable)) {
+        const long wait_ms = std::atol(ms);
+        const timespec wait{wait_ms / 1000, wait_ms % 1000 * 1'000'000};
+        nanosleep(&wait, nullptr);
+    }
+    return real<ssize_t(int, const iovec*, int)>("writev")(fd, parts, count);
 }
 
 }  // extern "C"

@@ -34,3 +34,14 @@ inline constexpr char frame_counter_variable[] = "POLYPULSE_E2E_FRAME_COUNTER";
 // "everywhere", or "library_threads" (every thread but the main one, where the library's input
 // thread meets a lost connection).
 inline constexpr char refuse_allocations_variable[] = "POLYPULSE_E2E_REFUSE_ALLOCATIONS";
+
+// Names what the library's shut-down (allegro_exit, which exit() runs too) does instead of its
+// work: "hangs", waiting for ever as the library's own has been seen to wait for an X reply that
+// never came; or "loses_the_connection", meeting the X connection's loss as if the server had
+// gone, which the program's handler for it then hears.
+inline constexpr char shut_down_variable[] = "POLYPULSE_E2E_SHUT_DOWN";
+
+// Names a number of milliseconds that every writev() of the program waits before it writes:
+// Xlib's connection library writes with it, once it has found the connection open, so a server
+// that closes a connection a moment after taking it has closed it before that write.
+inline constexpr char slow_writes_variable[] = "POLYPULSE_E2E_SLOW_WRITES";

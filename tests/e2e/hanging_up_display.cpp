@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -50,7 +51,8 @@ bool take_lock(const std::string& path) {
 
 }  // namespace
 
-HangingUpDisplay::HangingUpDisplay(int hang_ups, const std::string& then) {
+HangingUpDisplay::HangingUpDisplay(int hang_ups, const std::string& then,
+                                   std::chrono::milliseconds after) {
     if (pipe2(stop_, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
     }
@@ -83,7 +85,7 @@ HangingUpDisplay::HangingUpDisplay(int hang_ups, const std::string& then) {
         close(stop_[1]);
         throw std::runtime_error("no unused display number to hang up on");
     }
-    thread_ = std::thread(&HangingUpDisplay::serve, this, hang_ups);
+    thread_ = std::thread(&HangingUpDisplay::serve, this, hang_ups, after);
 }
 
 HangingUpDisplay::~HangingUpDisplay() {
@@ -102,7 +104,12 @@ HangingUpDisplay::~HangingUpDisplay() {
     unlink(lock_path_.c_str());
 }
 
-void HangingUpDisplay::serve(int hang_ups) {
+std::chrono::milliseconds HangingUpDisplay::hanging_up_for() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::duration(last_.load() - first_.load()));
+}
+
+void HangingUpDisplay::serve(int hang_ups, std::chrono::milliseconds after) {
     while (hang_ups == always || hung_up_.load() < hang_ups) {
         pollfd waits[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
         if (poll(waits, 2, -1) < 0 && errno != EINTR) {
@@ -114,7 +121,18 @@ void HangingUpDisplay::serve(int hang_ups) {
         if ((waits[0].revents & POLLIN) != 0) {
             const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
+                std::this_thread::sleep_for(after);
+                // What the client has sent by now is read, as a server reads a set-up before it
+                // decides: the client then finds the connection's end, not a reset one.
+                char set_up[64];
+                while (recv(client, set_up, sizeof set_up, MSG_DONTWAIT) > 0) {
+                }
                 close(client);
+                const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+                if (hung_up_.load() == 0) {
+                    first_.store(now);
+                }
+                last_.store(now);
                 ++hung_up_;
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -19,8 +20,10 @@ public:
     static constexpr int always = -1;
 
     // `hang_ups` connections hung up on, or `always`; `then` is a server's name (":N") to link the
-    // display's socket file to, or empty.
-    HangingUpDisplay(int hang_ups, const std::string& then);
+    // display's socket file to, or empty. Each connection is closed `after` it is taken, once
+    // what the client sent by then has been read.
+    HangingUpDisplay(int hang_ups, const std::string& then,
+                     std::chrono::milliseconds after = std::chrono::milliseconds(0));
     ~HangingUpDisplay();
     HangingUpDisplay(const HangingUpDisplay&) = delete;
     HangingUpDisplay& operator=(const HangingUpDisplay&) = delete;
@@ -31,8 +34,11 @@ public:
     // How many connections it has hung up on so far.
     int hung_up() const { return hung_up_.load(); }
 
+    // The time from the first hang-up to the last so far.
+    std::chrono::milliseconds hanging_up_for() const;
+
 private:
-    void serve(int hang_ups);
+    void serve(int hang_ups, std::chrono::milliseconds after);
 
     std::string name_;
     std::string lock_path_;
@@ -40,5 +46,7 @@ private:
     int listener_ = -1;
     int stop_[2] = {-1, -1};  // written to when the object goes: the thread's cue to end
     std::atomic<int> hung_up_{0};
+    std::atomic<std::chrono::steady_clock::rep> first_{0};
+    std::atomic<std::chrono::steady_clock::rep> last_{0};
     std::thread thread_;
 };

@@ -79,8 +79,11 @@ XServer::XServer(const XServerOptions& options) {
     SpawnRequest request;
     // -noreset: left to itself, the server resets when its last client leaves and hangs up on a
     // client that connects meanwhile, such as a program started as the one before it ended.
-    request.argv = {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0",
+    request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0",
                     "1024x768x" + std::to_string(options.depth), "-nolisten", "tcp"};
+    if (!options.resets) {
+        request.argv.insert(request.argv.begin() + 3, "-noreset");
+    }
     if (!options.cookie.empty()) {
         auth_path_ = write_authority_file(options.cookie);
         request.argv.insert(request.argv.end(), {"-auth", auth_path_});
@@ -115,6 +118,11 @@ XServer::XServer(const XServerOptions& options) {
     if (display_ == nullptr) {
         stop();
         throw std::runtime_error("cannot connect to our own Xvfb at " + name_);
+    }
+    if (options.resets) {
+        // The server's last client leaves: it resets now, as it will after every client.
+        XCloseDisplay(display_);
+        display_ = nullptr;
     }
 }
 

@@ -17,6 +17,9 @@ struct XServerOptions {
     int depth = 24;
     // An MIT-MAGIC-COOKIE-1 for the server to demand of every client (-auth); none when empty.
     std::vector<unsigned char> cookie = {};
+    // Left to reset whenever its last client leaves, as an X server does unless told -noreset;
+    // the test then keeps no connection of its own to it (display() is null).
+    bool resets = false;
 };
 
 class XServer {
