@@ -32,7 +32,7 @@ build_variant() {
     cmake -S "$root" -B "$root/build/ledger/$name" -DCMAKE_BUILD_TYPE=Release \
         -DPOLYPULSE_BENCHMARKS=ON -DPOLYPULSE_TESTS=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
     cmake --build "$root/build/ledger/$name" --target polypulse_chord_pen_cost \
-        --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
+        -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 }
 
 # instructions NAME MODE N: one draw's instructions, as callgrind counts them.

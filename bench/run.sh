@@ -23,7 +23,7 @@ done
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOLYPULSE_BENCHMARKS=ON \
     -DPOLYPULSE_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target polypulse_bench
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target polypulse_bench
 
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
 status=0
