@@ -3,8 +3,9 @@
 # instructions of one draw built without it over those of the draw with them all, at the states
 # bench/run.sh times (the bottom and the top of the pulse at each vertex count), and which paths
 # each state took. Builds each variant in build/ledger/<shortcut>, Release, and counts with
-# callgrind (valgrind), so the figures repeat on any machine. Prints a Markdown table; the
-# account in docs/frame-cost.md is its output. Takes some 2 minutes on 2 cores.
+# callgrind (installing valgrind first where it is missing), so the figures repeat on any
+# machine. Prints a Markdown table; the account in docs/frame-cost.md is its output. Takes some 2
+# minutes on 2 cores.
 #
 #   bench/ledger.sh [--help]
 set -euo pipefail
@@ -13,10 +14,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/options.sh"
 options_none "$@"
 "$root/scripts/install-deps.sh"
-command -v valgrind >/dev/null || {
-    echo "ledger.sh: needs valgrind (apt-get install valgrind)" >&2
-    exit 1
-}
+"$root/scripts/install-deps.sh" valgrind
 
 shortcuts=(gather interleaved_pairs spread_order adaptive_stop rim_walk first_look pair_table
     fast_acos)
