@@ -17,8 +17,9 @@ struct BITMAP;
 // One draw of the figure's white chords into a target: which chords to offer, in what order, which
 // to skip, and when to stop. See figure_draw.cpp for why it paints exactly what one library `line`
 // per chord paints. Make one per draw, on the stack, so that a frame allocates nothing: it holds the
-// draw's pen, coverage mask (some 45 KB) and table of the pairs' distances (12 KB), and its rim
-// phase a rim filter (some 135 KB more), so that a draw takes about 200 KB of stack at most, well
+// draw's pen, coverage mask (some 69 KB) and table of the pairs' distances (12 KB), its whole
+// chords the interleaved pairs' runs (9 KB) and its rim phase a rim filter (some 131 KB), so that a
+// draw takes about 220 KB of stack at most, well
 // within the 8 MB a thread has.
 class FigureDraw {
 public:

@@ -39,7 +39,7 @@ class CoverageMask;
 // Far from the rim an uncovered pixel is crossed by few chords, yet left to the filter it would let
 // through most chords that point its way: its caller settles such pixels before it makes one.
 //
-// Fixed arrays (about 135 KB): make one on the stack per rim.
+// Fixed arrays (about 131 KB): make one on the stack per rim.
 class RimFilter {
 public:
     // Whether the filter can save more than it costs on a circle of this many chords

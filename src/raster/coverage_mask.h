@@ -16,7 +16,7 @@ struct BITMAP;
 // can stop altogether once no tile is uncovered. The bits are few enough to stay in the processor's
 // caches: the bitmap is read once, when they are built, and never again.
 //
-// Everything lives in fixed arrays (about 77 KB), so that a frame allocates nothing; they hold
+// Everything lives in fixed arrays (about 69 KB), so that a frame allocates nothing; they hold
 // rectangles of up to 8192 tiles (half a million pixels: 640 x 480, 800 x 600 or 1024 x 512).
 // Make one per draw, on the stack.
 class CoverageMask {
