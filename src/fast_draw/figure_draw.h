@@ -19,8 +19,7 @@ struct BITMAP;
 // per chord paints. Make one per draw, on the stack, so that a frame allocates nothing: it holds the
 // draw's pen, coverage mask (some 69 KB) and table of the pairs' distances (12 KB), its whole
 // chords the interleaved pairs' runs (9 KB) and its rim phase a rim filter (some 131 KB), so that a
-// draw takes about 220 KB of stack at most, well
-// within the 8 MB a thread has.
+// draw takes about 220 KB of stack at most, well within the 8 MB a thread has.
 class FigureDraw {
 public:
     FigureDraw(const FigureGeometry& figure, BITMAP* target);
