@@ -13,13 +13,13 @@
 // The draw scatters, then gathers (run() calls the phases in this order):
 //   1. Steps. Only the steps whose chords can reach the clip rectangle (steps_that_can_land(),
 //      late in a run about 1 % of them), a pair of steps at a time, m and n - m: they lie at the
-//      same distance from the centre and make one circle of chords. From the pair nearest a
-//      diameter outward, since those chords cross the whole target and fill it first.
+//      same distance from the centre and make one circle of chords. The pair nearest a diameter
+//      first, since its chords cross the whole target, then the others interleaved.
 //   2. Scatter: whole chords (draw_whole_chords). Each pair's chords in a spread order
 //      (SpreadOrder), so that those offered so far cover every direction and the window fills
 //      after a number of chords set by its size, each written whole where it lands, until a probe
-//      finds settling what is left bare cheaper than writing on, and the coverage mask is built
-//      from every pixel.
+//      finds settling what is left bare cheaper than writing on (tuning.h), and the coverage mask
+//      is built from every pixel.
 //   3. Gather (settle_bare). Every pixel the mask still holds is settled on its own: painted by the
 //      first chord found to paint it among the few whose ideal lines pass within the slack of it,
 //      in the pairs from the one the mask was built in on (those before were written whole), or
