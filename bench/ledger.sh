@@ -26,7 +26,7 @@ gather_off_up_to=6108
 
 build_variant() {
     local name=$1 flags=""
-    [ "$name" = all ] || flags="-DPOLYPULSE_WITHOUT_${name^^}"
+    [ "$name" = all ] || flags="-DPOLYPULSE_WITHOUT=$name"
     cmake -S "$root" -B "$root/build/ledger/$name" -DCMAKE_BUILD_TYPE=Release \
         -DPOLYPULSE_BENCHMARKS=ON -DPOLYPULSE_TESTS=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
     cmake --build "$root/build/ledger/$name" --target polypulse_chord_pen_cost \

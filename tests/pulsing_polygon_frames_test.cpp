@@ -279,11 +279,11 @@ TEST_P(PolygonFramesTest, XorModeOffersEachChordThatLandsOnce) {
 INSTANTIATE_TEST_SUITE_P(Depths, PolygonFramesTest, testing::ValuesIn(colour_depths),
                          DepthName());
 
-// Odd figures from 1001 to 3151 vertices, where the draw settles the far pixels of the rim one by
-// one and the rim filter decides for the rest, against the library: the first frame of 1247
+// Odd figures from 1001 to 3151 vertices, where the draw gathers the bare pixels one by one and
+// the rim filter decides for the band round the hole, against the library: the first frame of 1247
 // vertices over the window, the top of 1074 on a clip rectangle round most of the figure, and the
 // tops of five counts on a clip rectangle round the centre over a target already one pixel in ten
-// white, which leaves bare pixels just outside the far pixels' threshold.
+// white, which leaves bare pixels on both sides of the band's edge.
 TEST(PolygonRimFramesTest, OddFiguresAgainstTheLibrary) {
     const ColourDepthScope depth(32);
     const UniqueBitmap drawn{create_bitmap(width, height)};

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double margin_in_chords = tuning::margin_in_chords;
-
 // floor() and ceil() of values well within a long's range, without the library's call or the long
 // sequence the build's baseline instruction set needs for them.
 double floor_of(double x) {
@@ -167,8 +165,8 @@ ChordSelection::Runs ChordSelection::crossing(int step, double distance, const D
     Run found[4];
     int found_count = 0;
     for (int a = 0; a < arc_count; ++a) {
-        double from = index_of(arcs[a].from) - margin_in_chords;
-        double to = index_of(arcs[a].to) + margin_in_chords;
+        double from = index_of(arcs[a].from) - tuning::margin_in_chords;
+        double to = index_of(arcs[a].to) + tuning::margin_in_chords;
         if (to - from >= period) {
             return all(step);
         }

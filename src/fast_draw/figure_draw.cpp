@@ -167,22 +167,23 @@ void FigureDraw::settle_bare(int from) {
     // The band round an odd figure's hole, where the gather would test thousands of chords a
     // pixel and find most pixels painted by none (tuning::band_beyond_rim). Only while the
     // nearest pair is still to come, and where the rim filter pays and holds.
+    // The drawn chords lie no nearer the centre than the ideal ones, less what truncated vertices
+    // and rounding can take off (the filter adds the path's own half pixel).
     const double rim_nearest = nearest_distance(first_pair()) - ChordSelection::segment_slack;
     const bool rim = shortcut::rim_walk && from == first_pair() &&
                      RimFilter::pays(chords_crossing(from, pen_.clip()).chords()) &&
                      RimFilter::holds_for(rim_nearest);
     const double band =
         rim ? std::max(2.0 * rim_nearest, rim_nearest + tuning::band_beyond_rim) : 0.0;
-    // Nearer the centre than this, no chord still to come can reach a pixel: an odd figure's hole.
+    // The band starts where a chord still to come can reach a pixel: settle() passes over what
+    // lies nearer the centre, an odd figure's hole, at once.
     const double unreachable = std::max(0.0, nearest_distance(from) - selection_slack);
     long in_band = 0;
     coverage_.for_each_uncovered_pixel([&](int x, int y) {
         const double dx = x - figure_.center_x;
         const double dy = y - figure_.center_y;
         const double squared = dx * dx + dy * dy;
-        if (squared < unreachable * unreachable) {
-            pass_over({x, y}, from);
-        } else if (squared < band * band) {
+        if (squared >= unreachable * unreachable && squared < band * band) {
             ++in_band;
         } else {
             settle({x, y}, from);
@@ -193,26 +194,24 @@ void FigureDraw::settle_bare(int from) {
         return;
     }
     if (in_band > tuning::band_worth_a_rim) {
-        draw_rim(from);
+        draw_rim(from, rim_nearest);
         // No chord of the rim's pair paints what is left.
         --from;
     }
     coverage_.for_each_uncovered_pixel([&](int x, int y) { settle({x, y}, from); });
 }
 
-void FigureDraw::draw_rim(int m) {
+void FigureDraw::draw_rim(int m, double nearest) {
     // What is uncovered lies all round the centre, and most of the pair's chords touch it: each is
     // looked at, in sequence (each chord's vertices beside the last one's, and its direction the
     // next of those the rim filter keeps), and walked only where the rim filter says it may paint.
     const PixelRect uncovered = coverage_.uncovered_bounds();
     const ChordSelection::Runs chords = chords_crossing(m, uncovered);
     const long count = chords.chords();
-    // The drawn chords lie no nearer the centre than the ideal ones, less what truncated vertices
-    // and rounding can take off (the filter adds the path's own half pixel).
-    const double nearest = nearest_distance(m) - ChordSelection::segment_slack;
     // The ideal chords' length, less a pixel for rounding (the filter allows for the truncation).
     const double radius = figure_.radius;
-    const double distance = farthest_distance(m);
+    const PairDistances pair = pair_distances(m);
+    const double distance = std::max(std::abs(pair.of_step), std::abs(pair.of_partner));
     const double shortest =
         2.0 * std::sqrt(std::max(0.0, radius * radius - distance * distance)) - 1.0;
     RimFilter rim(coverage_, figure_.center_x, figure_.center_y, nearest, shortest,
@@ -373,10 +372,6 @@ FigureDraw::PairDistances FigureDraw::pair_distances(int m) const {
     assert(m >= last_pair_ && m <= first_pair());
     const int j = first_pair() - m;
     return j < pairs_known_ ? pairs_[static_cast<unsigned>(j)] : distances_of(m);
-}
-
-double FigureDraw::farthest_distance(int m) const {
-    return std::max(std::abs(selection_.distance(m)), std::abs(selection_.distance(n() - m)));
 }
 
 ChordSelection::Runs FigureDraw::chords_crossing(int m, const PixelRect& rect) const {

@@ -33,7 +33,8 @@ private:
     // mask is built, the nearest pair it did not write whole.
     std::optional<int> draw_whole_chords();
     void settle_bare(int from);
-    void draw_rim(int m);
+    // The rim's pair m, none of whose drawn chords lies nearer the centre than `nearest`.
+    void draw_rim(int m, double nearest);
 
     // Settling one bare pixel on its own (gather): painted by the first chord found to paint it
     // among the pairs from `from` outward, or passed over where none can.
@@ -68,7 +69,6 @@ private:
     PairDistances distances_of(int m) const;
     PairDistances pair_distances(int m) const;
     double nearest_distance(int m) const { return distances_of(m).nearest; }
-    double farthest_distance(int m) const;
     // The pair's chords that may paint a pixel of `rect`.
     ChordSelection::Runs chords_crossing(int m, const PixelRect& rect) const;
 

@@ -73,64 +73,35 @@ inline constexpr double margin_near_a_pixel = 1.0 / 64.0;
 
 }  // namespace tuning
 
-// The shortcuts, each on unless a build defines POLYPULSE_WITHOUT_<NAME> (bench/ledger.sh builds
-// one with each off); off, the draw paints the same pixels the plain way.
+// The shortcuts, each on unless a build names it in POLYPULSE_WITHOUT (bench/ledger.sh builds one
+// with each off, -DPOLYPULSE_WITHOUT=gather and so on); off, the draw paints the same pixels the
+// plain way.
 namespace shortcut {
 
-#ifdef POLYPULSE_WITHOUT_GATHER
-// Off: whole chords to the end, no probe and no coverage mask.
-inline constexpr bool gather = false;
-#else
-inline constexpr bool gather = true;
-#endif
+enum class Name {
+    none,
+    gather,             // off: whole chords to the end, no probe and no coverage mask
+    interleaved_pairs,  // off: the pairs one after another, each whole
+    spread_order,       // off: each pair's chords in the order of their index
+    adaptive_stop,      // off: the mask built only once the probe sees no bare point
+    rim_walk,           // off: the band round an odd hole gathered like every other pixel
+    first_look,         // off: every candidate of a pair tested before the next pair's
+    pair_table,         // off: each pair's distances worked out where the gather asks for them
+    fast_acos,          // off: the library's acos near a pixel
+};
 
-#ifdef POLYPULSE_WITHOUT_INTERLEAVED_PAIRS
-// Off: the pairs one after another, each whole.
-inline constexpr bool interleaved_pairs = false;
-#else
-inline constexpr bool interleaved_pairs = true;
+#ifndef POLYPULSE_WITHOUT
+#define POLYPULSE_WITHOUT none
 #endif
+inline constexpr Name off = Name::POLYPULSE_WITHOUT;
 
-#ifdef POLYPULSE_WITHOUT_SPREAD_ORDER
-// Off: each pair's chords in the order of their index.
-inline constexpr bool spread_order = false;
-#else
-inline constexpr bool spread_order = true;
-#endif
-
-#ifdef POLYPULSE_WITHOUT_ADAPTIVE_STOP
-// Off: the mask built only once the probe sees no bare point.
-inline constexpr bool adaptive_stop = false;
-#else
-inline constexpr bool adaptive_stop = true;
-#endif
-
-#ifdef POLYPULSE_WITHOUT_RIM_WALK
-// Off: the band round an odd hole gathered like every other pixel.
-inline constexpr bool rim_walk = false;
-#else
-inline constexpr bool rim_walk = true;
-#endif
-
-#ifdef POLYPULSE_WITHOUT_FIRST_LOOK
-// Off: every candidate of a pair tested before the next pair's.
-inline constexpr bool first_look = false;
-#else
-inline constexpr bool first_look = true;
-#endif
-
-#ifdef POLYPULSE_WITHOUT_PAIR_TABLE
-// Off: each pair's distances worked out where the gather asks for them.
-inline constexpr bool pair_table = false;
-#else
-inline constexpr bool pair_table = true;
-#endif
-
-#ifdef POLYPULSE_WITHOUT_FAST_ACOS
-// Off: the library's acos near a pixel.
-inline constexpr bool fast_acos = false;
-#else
-inline constexpr bool fast_acos = true;
-#endif
+inline constexpr bool gather = off != Name::gather;
+inline constexpr bool interleaved_pairs = off != Name::interleaved_pairs;
+inline constexpr bool spread_order = off != Name::spread_order;
+inline constexpr bool adaptive_stop = off != Name::adaptive_stop;
+inline constexpr bool rim_walk = off != Name::rim_walk;
+inline constexpr bool first_look = off != Name::first_look;
+inline constexpr bool pair_table = off != Name::pair_table;
+inline constexpr bool fast_acos = off != Name::fast_acos;
 
 }  // namespace shortcut

@@ -59,25 +59,16 @@ public:
     PixelRect uncovered_bounds() const;
     int uncovered_blocks() const { return uncovered_block_count_; }
     // Hands visit(x, y) every pixel still to paint, row of tiles by row of tiles. `visit` may cover
-    // pixels (its own among them): each pixel is handed over only while it is still to paint.
+    // pixels of the mask (its own among them): each pixel is handed over only while it is still to
+    // paint.
     template <class Visit>
-    void for_each_uncovered_pixel(Visit visit) {
+    void for_each_uncovered_pixel(Visit visit) const {
         for_each_uncovered_tile([&](int left, int top, int tile) {
             // Read again after every visit, which may have covered pixels further on.
             for (std::uint64_t bits = uncovered_bits(tile); bits != 0;) {
                 const int bit = std::countr_zero(bits);
                 visit(left + (bit & (tile_size - 1)), top + (bit >> tile_shift));
                 bits = uncovered_bits(tile) & ~((std::uint64_t{2} << bit) - 1);
-            }
-        });
-    }
-    // The same, for a mask that the visit leaves as it is.
-    template <class Visit>
-    void for_each_uncovered_pixel(Visit visit) const {
-        for_each_uncovered_tile([&](int left, int top, int tile) {
-            for (std::uint64_t bits = uncovered_bits(tile); bits != 0; bits &= bits - 1) {
-                const int bit = std::countr_zero(bits);
-                visit(left + (bit & (tile_size - 1)), top + (bit >> tile_shift));
             }
         });
     }
@@ -105,8 +96,8 @@ public:
     };
     const Grid& grid() const { return grid_; }
 
-    // The bits of a tile, one word, bit 8 r + c for the pixel in row r and column c (the one
-    // formula: bit_in_tile()); a block is 8 x 8 tiles, with a count of its uncovered tiles:
+    // The bits of a tile, one word, bit 8 r + c for the pixel in row r and column c; a block is
+    // 8 x 8 tiles, with a count of its uncovered tiles:
     //
     //           c: 0  1  2  3  4  5  6  7
     //     row 0:   0  1  2  3  4  5  6  7       block:  tile 0  tile 1  ...  tile 7
@@ -120,8 +111,7 @@ public:
         return r << tile_shift | c;
     }
 
-    // The pixels of the tile still to paint: bit 8 r + c for the pixel in row r and column c of
-    // the tile.
+    // The pixels of the tile still to paint, laid out as bit_at() says.
     std::uint64_t uncovered_bits(int tile) const { return uncovered_[static_cast<unsigned>(tile)]; }
     // Whether any tile of the block still has pixels to paint.
     bool block_uncovered(int block) const {
