@@ -84,6 +84,12 @@ protected:
         }
     }
 
+    static long bare_pixels(const CoverageMask& mask) {
+        long bare = 0;
+        mask.for_each_uncovered_pixel([&](int, int) { ++bare; });
+        return bare;
+    }
+
     void build(CoverageMask& mask, const ChordPen& pen) {
         mask.build(pen_bitmap_.get(), pen.clip(), pen.bytes_per_pixel(), pen.value());
     }
@@ -152,11 +158,7 @@ TEST_P(CoverageMaskTest, SegmentsPastThePensRangeGoToTheLibrary) {
     CoverageMask mask;
     build(mask, pen);
     const PixelRect bounds = mask.uncovered_bounds();
-    const long before = [&] {
-        long bare = 0;
-        mask.for_each_uncovered_pixel([&](int, int) { ++bare; });
-        return bare;
-    }();
+    const long before = bare_pixels(mask);
     constexpr int far = line_path::coordinate_limit + 5;
     for (const auto& [x1, y1, x2, y2] :
          {std::array{-far, 20, far, 40}, std::array{30, -far, 50, far}}) {
@@ -165,9 +167,7 @@ TEST_P(CoverageMaskTest, SegmentsPastThePensRangeGoToTheLibrary) {
         line(library_bitmap_.get(), x1, y1, x2, y2, white);
         EXPECT_EQ(first_difference(pen_bitmap_.get(), library_bitmap_.get()), "");
     }
-    long after = 0;
-    mask.for_each_uncovered_pixel([&](int, int) { ++after; });
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(bare_pixels(mask), before);
     EXPECT_EQ(pen.counts().lines_walked, 0);
 }
 

@@ -279,17 +279,27 @@ TEST_P(PolygonFramesTest, XorModeOffersEachChordThatLandsOnce) {
 INSTANTIATE_TEST_SUITE_P(Depths, PolygonFramesTest, testing::ValuesIn(colour_depths),
                          DepthName());
 
+// A window's pair of bitmaps at 32 bits, one for the draw and one for its judge.
+class WindowPairAt32Bits : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(drawn_, nullptr);
+        ASSERT_NE(expected_, nullptr);
+    }
+
+    const ColourDepthScope depth_{32};
+    const UniqueBitmap drawn_{create_bitmap(width, height)};
+    const UniqueBitmap expected_{create_bitmap(width, height)};
+};
+using PolygonRimFramesTest = WindowPairAt32Bits;
+using PolygonGatherFramesTest = WindowPairAt32Bits;
+
 // Odd figures from 1001 to 3151 vertices, where the draw gathers the bare pixels one by one and
 // the rim filter decides for the band round the hole, against the library: the first frame of 1247
 // vertices over the window, the top of 1074 on a clip rectangle round most of the figure, and the
 // tops of five counts on a clip rectangle round the centre over a target already one pixel in ten
 // white, which leaves bare pixels on both sides of the band's edge.
-TEST(PolygonRimFramesTest, OddFiguresAgainstTheLibrary) {
-    const ColourDepthScope depth(32);
-    const UniqueBitmap drawn{create_bitmap(width, height)};
-    const UniqueBitmap expected{create_bitmap(width, height)};
-    ASSERT_NE(drawn, nullptr);
-    ASSERT_NE(expected, nullptr);
+TEST_F(PolygonRimFramesTest, OddFiguresAgainstTheLibrary) {
     const std::uint64_t seed = 0x0dd5'0000u;
     const ClipRect window{0, 0, width - 1, height - 1};
     const ClipRect most{101, 61, 538, 418};
@@ -311,8 +321,8 @@ TEST(PolygonRimFramesTest, OddFiguresAgainstTheLibrary) {
     ProgramRun run;
     for (const auto& f : frames) {
         run.advance_to(f.n, f.top);
-        EXPECT_EQ(difference_from_library(run.polygon, drawn.get(), expected.get(), f.fill, f.clip),
-                  "")
+        EXPECT_EQ(
+            difference_from_library(run.polygon, drawn_.get(), expected_.get(), f.fill, f.clip), "")
             << run.where() << ", clip (" << f.clip.left << ", " << f.clip.top << ") to ("
             << f.clip.right << ", " << f.clip.bottom << ")";
     }
@@ -496,12 +506,7 @@ TEST(StepsThatCanLand, LateStepsJustOutsideLandNowhere) {
 // rectangle that holds a corner of the band with few bare pixels there, gathered like the rest;
 // and a figure whose pairs outnumber the draw's table of their distances (every pair of a small
 // radius lands).
-TEST(PolygonGatherFramesTest, EveryWayOfSettlingABarePixel) {
-    const ColourDepthScope depth(32);
-    const UniqueBitmap drawn{create_bitmap(width, height)};
-    const UniqueBitmap expected{create_bitmap(width, height)};
-    ASSERT_NE(drawn, nullptr);
-    ASSERT_NE(expected, nullptr);
+TEST_F(PolygonGatherFramesTest, EveryWayOfSettlingABarePixel) {
     const ClipRect window{0, 0, width - 1, height - 1};
     const ClipRect round_the_centre{250, 170, 390, 310};
     const ClipRect a_corner_of_the_band{326, 246, 420, 340};
@@ -520,13 +525,13 @@ TEST(PolygonGatherFramesTest, EveryWayOfSettlingABarePixel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.figure.name + ", clip from (" + std::to_string(c.clip.left) + ", " +
                      std::to_string(c.clip.top) + ")");
-        for (BITMAP* b : {drawn.get(), expected.get()}) {
+        for (BITMAP* b : {drawn_.get(), expected_.get()}) {
             clear_bitmap(b);
             set_clip_rect(b, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
         }
-        const DrawCounts counts = c.figure.polygon->draw_counting(drawn.get());
-        draw_through_plain_path(*c.figure.polygon, expected.get());
-        EXPECT_EQ(first_difference(drawn.get(), expected.get()), "");
+        const DrawCounts counts = c.figure.polygon->draw_counting(drawn_.get());
+        draw_through_plain_path(*c.figure.polygon, expected_.get());
+        EXPECT_EQ(first_difference(drawn_.get(), expected_.get()), "");
         EXPECT_EQ(counts.coverage_builds, 1);
         EXPECT_GT(counts.pixels_settled, 0);
         EXPECT_EQ(counts.rim_walks, c.rim_walked ? 1 : 0);

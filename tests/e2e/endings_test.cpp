@@ -25,6 +25,10 @@
 
 namespace {
 
+// What the program says of a display that hung up on every try.
+constexpr const char* hung_up_reason =
+    ": the X server closed the connection during set-up, as it does while it resets; try again";
+
 using namespace std::chrono_literals;
 
 constexpr int racy_runs = 8;
@@ -355,9 +359,7 @@ TEST(ProgramRun, StartUpMessagesSayWhatFailed) {
         {"a screen the server lacks", Session::Display::unset, {},
          ": the X server there has no screen 5", Display::screen_it_lacks},
         {"a server that keeps hanging up", Session::Display::unset, {},
-         ": the X server closed the connection during set-up, as it does while it resets; try "
-         "again",
-         Display::hanging_up},
+         hung_up_reason, Display::hanging_up},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,9 +446,7 @@ TEST(ProgramRun, RidesOutAResettingServersHangUpsUpToItsLimit) {
             const ExitStatus status = ending_of(session.program());
             EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
             EXPECT_EQ(session.program().standard_error(),
-                      "Cannot open the X display " + display.name() +
-                          ": the X server closed the connection during set-up, as it does while "
-                          "it resets; try again\n");
+                      "Cannot open the X display " + display.name() + hung_up_reason + "\n");
             EXPECT_GE(display.hanging_up_for(), given_to_reset);
         }
     }
@@ -467,9 +467,7 @@ TEST(ProgramRun, SaysTheServerHungUpWhenItWritesToTheClosedConnection) {
     const ExitStatus status = ending_of(session.program());
     EXPECT_TRUE(status.exited && status.code == 255) << status.describe();
     EXPECT_EQ(session.program().standard_error(),
-              "Cannot open the X display " + display.name() +
-                  ": the X server closed the connection during set-up, as it does while it "
-                  "resets; try again\n");
+              "Cannot open the X display " + display.name() + hung_up_reason + "\n");
 }
 
 // On a server that resets, with no other client, the library's own connection to a screen the
